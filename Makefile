@@ -31,21 +31,28 @@ run:
 	@scripts/run-demo $(BUILD)
 
 TEST_ENV ?=
+# Tests at once. Most end-to-end tests wait on serial lines, time-outs and
+# pauses, not on the processor: at 2 at once the suite keeps the 2 cores only
+# about a fifth busy. 8 at once keeps them mostly busy and ends in about a
+# third of the time. The sanitizer runs, which do cost processor time, keep
+# one test per core.
+TEST_JOBS ?= 8
+SANITIZER_TEST_JOBS ?= $(JOBS)
 
 test: build
-	@cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS) --timeout 900
+	@cd $(BUILD) && $(TEST_ENV) ctest --output-on-failure -j $(TEST_JOBS) --timeout 900
 
 bench: build
 	@bench/run $(BUILD)
 
 # Sanitizer runs: any report fails the test that produced it.
 tsan:
-	@$(MAKE) --no-print-directory test BUILD=build-tsan \
+	@$(MAKE) --no-print-directory test BUILD=build-tsan TEST_JOBS=$(SANITIZER_TEST_JOBS) \
 	  CMAKE_FLAGS="-DQMSS_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)" \
 	  TEST_ENV="TSAN_OPTIONS='suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=0 exitcode=66 die_after_fork=0'"
 
 asan:
-	@$(MAKE) --no-print-directory test BUILD=build-asan \
+	@$(MAKE) --no-print-directory test BUILD=build-asan TEST_JOBS=$(SANITIZER_TEST_JOBS) \
 	  CMAKE_FLAGS="-DQMSS_SANITIZE=address -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)" \
 	  TEST_ENV="ASAN_OPTIONS='detect_leaks=1' UBSAN_OPTIONS='print_stacktrace=1 halt_on_error=1'"
 

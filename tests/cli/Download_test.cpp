@@ -30,6 +30,20 @@ std::string Flash(const std::vector<uint8_t>& data, size_t size) {
   return flash;
 }
 
+// The row of a port in the table that a download to several ports ends with,
+// from its outcome on ("done  2,980 ..."), or "" when there is none. The
+// port column is as wide as the longest name, so the gap after a port varies.
+std::string TableRow(const std::string& err, const std::string& port) {
+  for (size_t at = err.find("\n" + port + " "); at != std::string::npos; at = err.find("\n" + port + " ", at + 1)) {
+    const size_t end = err.find('\n', at + 1);
+    const std::string line = err.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    const size_t outcome = line.find_first_not_of(' ', port.size());
+    // Progress lines have a colon after the port; table rows do not.
+    if (outcome != std::string::npos && outcome > port.size() + 1) return line.substr(outcome);
+  }
+  return "";
+}
+
 class Download : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -372,9 +386,8 @@ TEST_F(Download, ThreeDevicesAtOnceEachVerifiedFromItsDump) {
     const std::string log = "LOG-" + sims[n].Port().substr(5).replace(3, 1, "-") + ".TXT";
     EXPECT_NE(Dir.Read(log).find("* START "), std::string::npos) << log;
     // Its row of the table: port, outcome, bytes, log.
-    const size_t row = r.Err.find("\n" + sims[n].Port() + "  done  ");
-    ASSERT_NE(row, std::string::npos) << r.Err;
-    const std::string line = r.Err.substr(row + 1, r.Err.find('\n', row + 1) - row - 1);
+    const std::string line = TableRow(r.Err, sims[n].Port());
+    ASSERT_EQ(line.rfind("done  ", 0), 0u) << r.Err;
     EXPECT_NE(line.find(" 2,980 "), std::string::npos) << line;
     EXPECT_NE(line.find(log), std::string::npos) << line;
   }
@@ -526,7 +539,7 @@ TEST_F(Download, ASignalStopsTheRunOnEveryPort) {
   for (const TSimProcess& sim : sims) {
     EXPECT_TRUE(err.contains(QByteArray::fromStdString(sim.Port() + ": qmss download: stopped; stopping the run")))
         << err.toStdString();
-    EXPECT_TRUE(err.contains(QByteArray::fromStdString("\n" + sim.Port() + "  stopped by SIGTERM (exit 143)")))
+    EXPECT_EQ(TableRow(err.toStdString(), sim.Port()).rfind("stopped by SIGTERM (exit 143)", 0), 0u)
         << err.toStdString();
   }
 }
