@@ -35,6 +35,8 @@ TCliHost::TCliHost(std::string iniPath)
         TakeSignal();
         SignalWatch.Start();
       }) {
+  // A failed run ends the command, unless a download is told to wait.
+  WaitsForAbsentPorts = false;
   SignalWatch.Start();
 }
 

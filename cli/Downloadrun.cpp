@@ -72,6 +72,7 @@ void TDownloadRun::Observe() {
 
 void TDownloadRun::SetReconnect(double seconds, std::string port, std::function<void()> restarted) {
   ReconnectSeconds = seconds;
+  Host.WaitsForAbsentPorts = seconds > 0;
   PortText = std::move(port);
   Restarted = std::move(restarted);
 }

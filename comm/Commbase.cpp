@@ -143,10 +143,14 @@ bool CmBase::ReopenStep(CmPortWait& wait, const std::function<void()>& openLine,
   return true;
 }
 
+std::string CmBase::HangupCause() const {
+  return PortHangupCause(Config ? Config->Port : 0, Model.Host().WaitsForAbsentPorts);
+}
+
 bool CmBase::TakeHangup(CmPortWait& wait) {
   if (!Port.IsOpen() || !Port.HungUp()) return false;
   ClosePort();
-  const std::string cause = PortHangupCause(Config ? Config->Port : 0);
+  const std::string cause = HangupCause();
   Model.Host().LogWrite(cause + "\r\n");
   wait.Missing(Clock().Now(), cause);
   return true;

@@ -94,6 +94,8 @@ class CmBase {
   // Whether the open port has hung up (the device is gone); it is then
   // closed, the cause logged, and wait told that the port is missing.
   bool TakeHangup(CmPortWait& wait);
+  // The hang-up cause for this channel's port, with what its host does next.
+  std::string HangupCause() const;
   // The clock of the port: the channel's own pauses and waits go by it.
   TClock& Clock() const { return Port.Clock(); }
 

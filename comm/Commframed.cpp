@@ -135,7 +135,7 @@ void CmFramed::Step() {
     // port that has hung up (a cable pulled) says so on a second line.
     std::string message = e.what();
     if (message.find('\n') == std::string::npos && (!Port.IsOpen() || Port.HungUp()))
-      message += "\n" + PortHangupCause(Config ? Config->Port : 0);
+      message += "\n" + HangupCause();
     History.Failure(message);
     History.Failed();
     PortWait.Missing(Clock().Now(), message);

@@ -91,7 +91,7 @@ void CmSwDl7310::WaitForPort() {
 
 std::string CmSwDl7310::WithHangupCause(const std::string& error) {
   if (error.find('\n') != std::string::npos || (Port.IsOpen() && !Port.HungUp())) return error;
-  return error + "\n" + PortHangupCause(Config ? Config->Port : 0);
+  return error + "\n" + HangupCause();
 }
 
 // Asked at every idle step: a look at the port that does not wait, next to

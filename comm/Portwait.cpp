@@ -39,10 +39,10 @@ std::string CmPortWait::TakeMessage() {
   return message;
 }
 
-std::string PortHangupCause(int number) {
+std::string PortHangupCause(int number, bool hostWaits) {
   const std::string path = ComDevicePath(number);
-  return ComName(number) + (path.empty() ? "" : " (" + path + ")") +
-         " has hung up: the device is gone. Plug it in again; the port opens again by itself.";
+  return ComName(number) + (path.empty() ? "" : " (" + path + ")") + " has hung up: the device is gone. " +
+         (hostWaits ? "Plug it in again; the port opens again by itself." : "Plug it in again, then start the run again.");
 }
 
 std::string PortErrorLogLines(const std::string& message) {

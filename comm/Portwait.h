@@ -42,7 +42,8 @@ class CmPortWait {
 };
 
 // The cause shown and logged when the open port of COM number number has hung
-// up (the device behind it is gone).
-std::string PortHangupCause(int number);
+// up (the device behind it is gone), with what to do: when the host keeps
+// waiting for the port, only plug it in again.
+std::string PortHangupCause(int number, bool hostWaits);
 // A port error as the log takes it: each of its lines ended by CR LF.
 std::string PortErrorLogLines(const std::string& message);

@@ -58,6 +58,10 @@ class THost {
   // rebuilt after it then only logs a failure to open its port (the cable is
   // still out): one failure, one box.
   std::atomic<bool> FailureShown{false};
+  // Whether a channel whose port went away stays, waiting for the port to
+  // come back (the desktop app), or the run ends there (qmss, unless it was
+  // told to wait). The hang-up message tells the technician which.
+  std::atomic<bool> WaitsForAbsentPorts{true};
 
   THostTimer TimerCommClose;  // 100 ms, one-shot, disabled at start
 

@@ -109,6 +109,10 @@ TEST_P(ReconnectTest, APulledCableEndsTheRunOrItStartsAgainOnceTheCableIsBack) {
 }
 
 const std::string Waiting = "qmss download: waiting up to ";
+// The hang-up cause says what to do: only plug the cable in when qmss waits.
+const std::string HungUp = " has hung up: the device is gone. ";
+const std::string ItWaits = HungUp + "Plug it in again; the port opens again by itself.";
+const std::string RunAgain = HungUp + "Plug it in again, then start the run again.";
 
 INSTANTIATE_TEST_SUITE_P(
     Cable, ReconnectTest,
@@ -117,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                       {"--reconnect", "30"},
                       true,
                       0,
-                      {"qmss: Communication: ", Waiting + "30 s for ", " is back; starting the run again from the beginning",
+                      {"qmss: Communication: ", ItWaits, Waiting + "30 s for ", " is back; starting the run again from the beginning",
                        "qmss download: done, every part verified (Ready for download)"}},
-        ReconnectCase{"StaysAway", {"--reconnect", "3"}, false, 1, {"qmss: Communication: ", Waiting + "3 s for ",
+        ReconnectCase{"StaysAway", {"--reconnect", "3"}, false, 1, {"qmss: Communication: ", ItWaits, Waiting + "3 s for ",
                                                                     " did not come back within 3 s"}},
-        ReconnectCase{"NoWaitingByDefault", {}, true, 1, {"qmss: Communication: ", "qmss download: the run failed on "}}),
+        ReconnectCase{"NoWaitingByDefault", {}, true, 1, {"qmss: Communication: ", RunAgain, "qmss download: the run failed on "}}),
     [](const ::testing::TestParamInfo<ReconnectCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace
