@@ -188,7 +188,15 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   else if (sim.BytesLost() > 0)
     result.Problem = std::to_string(sim.BytesLost()) + " answer bytes were lost";
   result.Ok = result.Problem.empty();
-  if (!host.Log.empty()) std::printf("k7310: the channel logged failed replies:\n%s", host.Log.c_str());
+  // Every run ends with its "Run ended:" line; any other line is a failed reply.
+  std::string failures;
+  for (size_t from = 0; from < host.Log.size();) {
+    const size_t end = std::min(host.Log.find('\n', from), host.Log.size() - 1) + 1;
+    const std::string line = host.Log.substr(from, end - from);
+    if (line.rfind("Run ended: ", 0) != 0) failures += line;
+    from = end;
+  }
+  if (!failures.empty()) std::printf("k7310: the channel logged failed replies:\n%s", failures.c_str());
   return result;
 }
 

@@ -14,6 +14,8 @@ work=$(mktemp -d)
 sims=()
 cleanup() {
   for pid in "${sims[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # A stopped simulator still writes its dump: the folder goes once they end.
+  for pid in "${sims[@]}"; do wait "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
