@@ -52,6 +52,9 @@ void TDownloadRun::Observe() {
     const auto part = static_cast<size_t>(status.Part);
     TJsonLine("part").Integer("index", status.Part).Text("name", PartNames[part]).Integer("bytes", PartUnits[part]).Print();
   }
+  // Progress is of a run under way; how it ended is the done event's to say
+  // (the record may already read done, or failed, before the host ends).
+  if (!IsRunPhase(status.Phase)) return;
   const TRunFigures f = Meter.Figures();
   TJsonLine progress("progress");
   progress.Text("phase", PhaseName(status.Phase));

@@ -14,6 +14,11 @@ const char* PhaseName(CmPhase phase) {
   return "?";
 }
 
+bool IsRunPhase(CmPhase phase) {
+  return phase == CmPhase::Connecting || phase == CmPhase::Transferring || phase == CmPhase::Verifying ||
+         phase == CmPhase::Finishing;
+}
+
 void CmRunHistory::Failure(const std::string& line) {
   size_t end = line.size();
   while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == '\n')) --end;

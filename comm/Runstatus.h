@@ -21,6 +21,10 @@ enum class CmPhase : uint8_t {
 
 const char* PhaseName(CmPhase phase);  // "idle", "connecting", ...
 
+// Whether a run is under way (connecting to finishing); the other phases are
+// a channel at rest and how its last run ended.
+bool IsRunPhase(CmPhase phase);
+
 struct CmRunStatus {
   static constexpr int NoPart = -1;
 

@@ -5,17 +5,12 @@
 
 namespace {
 
-bool IsRunning(CmPhase phase) {
-  return phase == CmPhase::Connecting || phase == CmPhase::Transferring || phase == CmPhase::Verifying ||
-         phase == CmPhase::Finishing;
-}
-
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 }  // namespace
 
 bool TRunOutcome::Take(const CmRunStatus& status, Clock::time_point now, TRunEnd& end) {
-  if (IsRunning(status.Phase)) {
+  if (IsRunPhase(status.Phase)) {
     if (!Running) {
       Running = true;
       Started = now;
