@@ -242,6 +242,8 @@ void SimK7310::GetId(Processor& unit) {
 
 void SimK7310::ReadMemory(Processor& unit) {
   const std::string& name = unit.Name;
+  // A part with read protection refuses the command itself.
+  if (Options.ReadProtected) return Reject(unit, name + ": read refused (read protection)");
   if (!Acknowledge(name + ": read command ACK")) return;
   uint32_t address = 0;
   bool valid = false;

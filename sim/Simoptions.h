@@ -26,6 +26,7 @@ struct SimOptions {
   bool Awake = false;        // the main processor starts with its boot loader woken
   int RouteFallbackMs = 1500;  // route back to the main processor after this silence; 0 never
   std::string ImageFile;     // flash preload (K7310: the four parts back to back; TRX5170L: 128 KiB)
+  bool ReadProtected = false;  // K7310: Read Memory is refused, as on a part with read protection set
 
   // TRX5170L.
   int BusyPolls = 2;           // after a block, busy for 0..BusyPolls polls (seeded)

@@ -86,6 +86,21 @@ TEST_F(K7310Test, FlashBehavesLikeNorFlash) {
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
+// Read protection refuses Read Memory at the command, and only that: the
+// boot loader still identifies itself and takes the next command.
+TEST_F(K7310Test, ReadProtectionRefusesReadMemoryAtTheCommand) {
+  SimOptions options;
+  options.Awake = true;
+  options.ReadProtected = true;
+  StartSim(options);
+  Connect();
+  EXPECT_EQ(Ask(*host, {0x11, 0xEE}), kNack);
+  host->Write({0x02, 0xFD});
+  EXPECT_EQ(host->Read(5), (std::vector<uint8_t>{kAck, 0x01, 0x04, 0x14, kAck}));
+  EXPECT_EQ(sim->Counts(SimK7310::Main).Reads, 0);
+  EXPECT_EQ(sim->Counts(SimK7310::Main).Rejected, 1);
+}
+
 // Malformed commands are refused with a NACK, change nothing, and leave the
 // boot loader waiting for the next command.
 struct RejectCase {

@@ -23,7 +23,7 @@ SimArguments Parse(const std::vector<std::string>& args) {
 
 TEST(SimArgs, OptionsReachTheSimulatorSettings) {
   SimArguments a = Parse({"k7310", "--seed", "99", "--nack", "0.25", "--drop=1:3", "--pace", "--awake",
-                          "--route-fallback-ms", "0", "--disconnect-after", "1000", "--image", "x.bin", "--dump", "out"});
+                          "--read-protected", "--route-fallback-ms", "0", "--disconnect-after", "1000", "--image", "x.bin", "--dump", "out"});
   EXPECT_EQ(a.Kind, SimKind::K7310);
   EXPECT_EQ(a.Options.Seed, 99u);
   EXPECT_DOUBLE_EQ(a.Options.Fault(SimFault::Nack).Rate, 0.25);
@@ -32,6 +32,7 @@ TEST(SimArgs, OptionsReachTheSimulatorSettings) {
   EXPECT_EQ(a.Options.Fault(SimFault::Drop).Limit, 3);
   EXPECT_TRUE(a.Options.Pace);
   EXPECT_TRUE(a.Options.Awake);
+  EXPECT_TRUE(a.Options.ReadProtected);
   EXPECT_EQ(a.Options.RouteFallbackMs, 0);
   EXPECT_EQ(a.Options.DisconnectAfterBytes, 1000);
   EXPECT_EQ(a.Options.ImageFile, "x.bin");
