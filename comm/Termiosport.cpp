@@ -184,9 +184,9 @@ bool TTermiosPort::Open(const std::string& devicePath) {
 // A USB adapter holds the bytes it receives until its packet is full or its
 // latency timer runs out (16 ms by default on FTDI adapters), and the K7310
 // dialogue waits for several short answers a block. With ASYNC_LOW_LATENCY
-// the FTDI driver sets the timer to 1 ms while the port is open. Drivers
-// without serial settings (pseudo-terminals, CDC ACM) answer the first call
-// with an error; the port is used as it is then.
+// the FTDI driver sets the timer to 1 ms while the port is open. A driver
+// without serial settings (a pseudo-terminal) answers the first call with an
+// error, another may refuse the change; the port is used as it is then.
 void TTermiosPort::RequestLowLatency() {
   LowLatencyState = TLowLatency::NotOffered;
   serial_struct info{};
