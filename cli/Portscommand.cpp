@@ -1,9 +1,11 @@
 // qmss ports: every COM name that maps to an existing device (by the fixed
 // table or the INI's [PORTS] overrides): its device, the stable name under
 // /dev/serial/by-id, what sysfs knows of the USB adapter and its driver,
-// whether it opens now and if not why, and a [PORTS] line that keeps the COM
-// number on that adapter whichever USB socket it is in.
+// whether it opens now and if not why, an FTDI adapter's latency timer (with
+// what to do when it holds answers too long), and a [PORTS] line that keeps
+// the COM number on that adapter whichever USB socket it is in.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "files/Inifile.h"
@@ -24,14 +26,21 @@ namespace {
 const char* const PortsUsage =
     "Usage: qmss ports [--json] [--ini FILE]\n"
     "Lists COMn, the device behind it, its /dev/serial/by-id name, the USB adapter (vendor:product,\n"
-    "serial number, product, driver), whether it opens now and if not why, and a ready [PORTS] line\n"
-    "that pins the COM number to the by-id name.\n"
+    "serial number, product, driver), whether it opens now and if not why, an FTDI adapter's latency\n"
+    "timer (with what to do when it is above 1 ms), and a ready [PORTS] line that pins the COM\n"
+    "number to the by-id name.\n"
     "  --json      one JSON object per port on stdout (the schema is in README)\n"
     "  --ini FILE  the INI file whose [PORTS] section maps COM names to devices\n"
     "  -h, --help  this text\n";
 
 constexpr int HighestComNumber = 255;
 const char* const ByIdFolder = "/dev/serial/by-id";
+
+// Where sysfs is read; QMSS_SYSFS_ROOT points the tests at a tree of their own.
+std::string SysfsRoot() {
+  const char* root = std::getenv("QMSS_SYSFS_ROOT");
+  return root && *root ? root : "/sys";
+}
 
 // The /dev/serial/by-id link that leads to the same device node; empty when
 // none does.
@@ -57,7 +66,9 @@ struct TPortLine {
 };
 
 TPortLine Describe(int number, const std::string& device) {
-  TPortLine line{number, device, ByIdName(device), DescribePortAdapter(device), false, {}};
+  // The adapter is read before the port opens: while it is open, the FTDI
+  // driver shows the low latency this program asks for, not what is set.
+  TPortLine line{number, device, ByIdName(device), DescribePortAdapter(device, SysfsRoot()), false, {}};
   std::unique_ptr<TSerialPort> port = MakeSerialPort();
   line.Opens = port->Open(device);  // closed again with port
   if (!line.Opens) line.Why = PortOpenCause(ComName(number), device, port->OpenFailure());
@@ -79,6 +90,8 @@ void PrintText(const TPortLine& p) {
   }
   if (!p.Adapter.Driver.empty()) std::printf("       driver   %s\n", p.Adapter.Driver.c_str());
   if (!p.Adapter.SystemDevice.empty()) std::printf("       system   %s\n", p.Adapter.SystemDevice.c_str());
+  if (p.Adapter.LatencyTimerMs >= 0) std::printf("       latency  %d ms\n", p.Adapter.LatencyTimerMs);
+  if (const std::string hint = LatencyTimerHint(p.Adapter); !hint.empty()) std::printf("       hint     %s\n", hint.c_str());
   if (!p.ById.empty()) std::printf("       [PORTS]  %s\n", PortsLine(p).c_str());
 }
 
@@ -99,7 +112,16 @@ void PrintJson(const TPortLine& p) {
                         .Get());
   else
     json.Raw("usb", "null");
-  json.Text("driver", p.Adapter.Driver).Bool("opens", p.Opens);
+  json.Text("driver", p.Adapter.Driver);
+  if (p.Adapter.LatencyTimerMs >= 0)
+    json.Integer("latency_timer_ms", p.Adapter.LatencyTimerMs);
+  else
+    json.Raw("latency_timer_ms", "null");
+  if (const std::string hint = LatencyTimerHint(p.Adapter); !hint.empty())
+    json.Text("latency_hint", hint);
+  else
+    json.Raw("latency_hint", "null");
+  json.Bool("opens", p.Opens);
   if (p.Opens)
     json.Raw("why", "null");
   else

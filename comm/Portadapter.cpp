@@ -21,6 +21,17 @@ std::string Attribute(const fs::path& folder, const char* name) {
   return value;
 }
 
+// A whole number of 0 to 9999 that is all of the text; -1 otherwise.
+int SmallNumber(const std::string& text) {
+  if (text.empty() || text.size() > 4) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
 bool IsFile(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error);
@@ -45,10 +56,18 @@ TPortAdapter DescribePortAdapter(const std::string& devicePath, const std::strin
   }
   const std::string name = fs::path(adapter.DevicePath).filename().string();
   if (name.empty()) return adapter;
+  const fs::path root = fs::path(sysfsRoot);
+
+  // The FTDI driver keeps the adapter's latency timer with the USB serial
+  // port; other drivers have no such file.
+  const fs::path latency = root / "bus" / "usb-serial" / "devices" / name / "latency_timer";
+  if (IsFile(latency)) {
+    adapter.LatencyTimerPath = latency.string();
+    adapter.LatencyTimerMs = SmallNumber(Attribute(latency.parent_path(), "latency_timer"));
+  }
 
   // /sys/class/tty/<name>/device links to the port's device; USB adapters
   // sit below their USB device, the folder with idVendor and idProduct.
-  const fs::path root = fs::path(sysfsRoot);
   const fs::path device = fs::canonical(root / "class" / "tty" / name / "device", error);
   if (error) return adapter;
   adapter.SysfsPath = device.string();
@@ -69,6 +88,13 @@ TPortAdapter DescribePortAdapter(const std::string& devicePath, const std::strin
     }
   }
   return adapter;
+}
+
+std::string LatencyTimerHint(const TPortAdapter& adapter) {
+  if (adapter.LatencyTimerMs <= BestLatencyTimerMs) return {};
+  return "the adapter holds each answer up to " + std::to_string(adapter.LatencyTimerMs) +
+         " ms, which slows a download: install the package's udev rule and plug the adapter in again, "
+         "or as root: echo " + std::to_string(BestLatencyTimerMs) + " > " + adapter.LatencyTimerPath;
 }
 
 std::string PortAdapterText(const TPortAdapter& adapter) {

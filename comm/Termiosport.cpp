@@ -12,6 +12,7 @@
 #include <cstring>
 #include <thread>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -175,8 +176,39 @@ bool TTermiosPort::Open(const std::string& devicePath) {
     LockFile.clear();
     return false;
   }
+  RequestLowLatency();
   NoteOpened();
   return true;
+}
+
+// A USB adapter holds the bytes it receives until its packet is full or its
+// latency timer runs out (16 ms by default on FTDI adapters), and the K7310
+// dialogue waits for several short answers a block. With ASYNC_LOW_LATENCY
+// the FTDI driver sets the timer to 1 ms while the port is open. A driver
+// without serial settings (a pseudo-terminal) answers the first call with an
+// error, another may refuse the change; the port is used as it is then.
+void TTermiosPort::RequestLowLatency() {
+  LowLatencyState = TLowLatency::NotOffered;
+  serial_struct info{};
+  if (ioctl(Fd, TIOCGSERIAL, &info) != 0) return;
+  if (info.flags & ASYNC_LOW_LATENCY) {
+    LowLatencyState = TLowLatency::WasOn;
+    return;
+  }
+  info.flags |= ASYNC_LOW_LATENCY;
+  LowLatencyState = ioctl(Fd, TIOCSSERIAL, &info) == 0 ? TLowLatency::TurnedOn : TLowLatency::Refused;
+}
+
+// The port is left as it was found: the FTDI driver then goes back to the
+// latency timer set in sysfs (the package's udev rule sets 1 there).
+void TTermiosPort::RestoreLatency() {
+  if (LowLatencyState != TLowLatency::TurnedOn) return;
+  serial_struct info{};
+  if (ioctl(Fd, TIOCGSERIAL, &info) == 0 && (info.flags & ASYNC_LOW_LATENCY)) {
+    info.flags &= ~ASYNC_LOW_LATENCY;
+    ioctl(Fd, TIOCSSERIAL, &info);
+  }
+  LowLatencyState = TLowLatency::NotOffered;
 }
 
 // Exclusive means exclusive from the start: a program that had the port open
@@ -199,6 +231,7 @@ bool TTermiosPort::ClaimDevice(const std::string& devicePath) {
 
 void TTermiosPort::Close() {
   if (Fd < 0) return;
+  RestoreLatency();
   // A pseudo-terminal keeps its exclusive mode while its master is open, and
   // would then refuse the next open of a non-root user: clear it first.
   ioctl(Fd, TIOCNXCL);

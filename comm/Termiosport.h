@@ -10,6 +10,16 @@
 
 #include "comm/Serialport.h"
 
+// What became of the request for low latency at open (ASYNC_LOW_LATENCY):
+// a driver that offers it hands received bytes on at once (an FTDI adapter's
+// driver then sets the adapter's latency timer to 1 ms).
+enum class TLowLatency {
+  NotOffered,  // the driver has no serial settings to ask (a pseudo-terminal)
+  Refused,     // the driver would not change them; the port works as it is
+  WasOn,       // already on; left as it is
+  TurnedOn,    // turned on by this port, and off again at Close
+};
+
 // The line settings of a port (the counterpart of a device control block).
 struct PortDcb {
   termios Tio{};
@@ -27,6 +37,8 @@ class TTermiosPort : public TSerialPort {
   // advisory lock and the UUCP lock file): a second open of the same port,
   // by this or another program, fails, and so does an open of a port that
   // another program already has open or locked. OpenFailure says why.
+  // Asks the driver for low latency as well; where it cannot be had the port
+  // opens all the same (LowLatency says what became of it).
   bool Open(const std::string& devicePath) override;
   bool IsOpen() const override { return Fd >= 0; }
   int Handle() const override { return Fd; }
@@ -49,6 +61,7 @@ class TTermiosPort : public TSerialPort {
   // and the previous settings are back).
   bool SetSettings(const PortDcb& dcb);
   bool RateRefused() const { return LastRateRefused; }
+  TLowLatency LowLatency() const { return LowLatencyState; }
 
   bool Read(uint8_t* buffer, size_t count, size_t& got) override;
   bool Write(const uint8_t* data, size_t count, size_t& written) override;
@@ -61,8 +74,11 @@ class TTermiosPort : public TSerialPort {
   // device open; fills LastOpenFailure when it cannot.
   bool ClaimDevice(const std::string& devicePath);
   void Fail(PortOpenFault fault, int error);
+  void RequestLowLatency();
+  void RestoreLatency();
 
   int Fd = -1;
   std::string LockFile;  // the lock file this port created, removed at Close
   bool LastRateRefused = false;
+  TLowLatency LowLatencyState = TLowLatency::NotOffered;
 };

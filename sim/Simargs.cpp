@@ -62,6 +62,9 @@ std::string SimUsage() {
          "  --disconnect-after BYTES the line closes after BYTES bytes (both directions)\n"
          "  --pace                   no faster than the host's baud rate (10 or 11 bits a byte)\n"
          "  --parity N|E|O           parity to pace by (a pty does not show it)\n"
+         "  --latency-ms MS          a USB adapter's latency timer at the host's end, 1 to 255:\n"
+         "                           the device's bytes reach the host when 62 have gathered or\n"
+         "                           the timer runs out (default 0, a direct line)\n"
          "  --command-timeout-ms MS  give up a command whose bytes stop (default 500, 0 never)\n"
          "  --image FILE.bin         preload flash (k7310: the four parts back to back)\n"
          "  --dump DIR               write flash files, params.txt, sent.bin, summary.json\n"
@@ -99,6 +102,8 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out, 
     return Setter([&o, f](const std::string& v) { return ToFault(v, o.Fault(f)); });
   };
   constexpr long long kMaxMs = 24LL * 3600 * 1000;
+  // What an adapter's latency timer can be set to.
+  constexpr long long kMaxLatencyMs = 255;
   const std::map<std::string, Setter> withValue = {
       {"--seed", Setter([&o](const std::string& v) {
          char* end = nullptr;
@@ -122,6 +127,7 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out, 
          return true;
        })},
       {"--command-timeout-ms", integer(o.CommandTimeoutMs, 0, kMaxMs)},
+      {"--latency-ms", integer(o.LatencyMs, 0, kMaxLatencyMs)},
       {"--route-fallback-ms", integer(o.RouteFallbackMs, 0, kMaxMs)},
       {"--image", text(o.ImageFile)},
       {"--busy-polls", integer(o.BusyPolls, 0, 1000)},

@@ -42,6 +42,7 @@ bool SimDevice::Start(std::string& error) {
   if (!Prepare(error)) return false;
   Pty.SetPacing(Options.Pace);
   Pty.SetAssumedParity(Options.AssumedParity);
+  Pty.SetLatency(Options.LatencyMs);
   if (!Pty.Open(error)) return false;
   LastByteTime = Clock::now();
   StopRequested = false;
@@ -198,7 +199,7 @@ void SimDevice::Pause(int ms) {
     SampleLine();
     auto now = Clock::now();
     if (now >= until) return;
-    std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(kSliceMs)));
+    Pty.Idle(std::min<Clock::duration>(until - now, std::chrono::milliseconds(kSliceMs)));
   }
 }
 
@@ -222,7 +223,7 @@ std::vector<uint8_t> SimDevice::Received() const {
 
 uint64_t SimDevice::BytesLost() const {
   std::lock_guard<std::mutex> guard(Lock);
-  return LostBytes;
+  return LostBytes + Pty.AdapterLost();
 }
 
 std::vector<int> SimDevice::BaudRates() const {
@@ -239,7 +240,8 @@ std::string SimDevice::SummaryJson() const {
   json.Field("port", Pty.SlavePath());
   json.Field("bytes_received", static_cast<uint64_t>(ReceivedBytes.size()));
   json.Field("bytes_sent", static_cast<uint64_t>(SentBytes.size()));
-  json.Field("bytes_lost", LostBytes);
+  json.Field("bytes_lost", LostBytes + Pty.AdapterLost());
+  if (Options.LatencyMs > 0) json.Field("latency_ms", static_cast<int64_t>(Options.LatencyMs));
   json.Field("baud_rates", Rates);
   json.Field("disconnected", static_cast<bool>(HungUp));
   if (!ServeError.empty()) json.Field("error", ServeError);

@@ -17,6 +17,9 @@ struct SimOptions {
   int64_t DisconnectAfterBytes = -1;
   bool Pace = false;
   char AssumedParity = 0;  // 'E'/'O': pace 11-bit bytes though the pty shows none
+  // The latency timer of a USB adapter at the host's end: the device's bytes
+  // reach the host when a packet is full or the timer runs out. 0 none.
+  int LatencyMs = 0;
   // A command or frame whose bytes stop coming for this long is abandoned,
   // so a host that resends after its own time-out finds the device waiting
   // for a new command. 0 waits for ever.

@@ -64,10 +64,13 @@ bool SimPty::Open(std::string& error) {
   int flags = fcntl(Master, F_GETFL);
   fcntl(Master, F_SETFL, flags | O_NONBLOCK);
   RxDue = TxDue = Clock::now();
+  Adapter.Start(std::chrono::milliseconds(LatencyMs), RxDue);
+  LostInAdapter = 0;
   return true;
 }
 
 void SimPty::Close() {
+  Adapter.Clear();
   if (Master >= 0) ::close(Master);
   if (Slave >= 0) ::close(Slave);
   Master = Slave = -1;
@@ -131,10 +134,25 @@ std::chrono::nanoseconds SimPty::ByteTime() const {
 
 int SimPty::Read(uint8_t* buffer, size_t max, int timeoutMs) {
   if (Master < 0) return -1;
+  DeliverDue();
+  if (Master < 0) return -1;
+  // No longer than the time-out, nor past the moment the adapter releases
+  // what it holds.
+  const auto now = Clock::now();
+  const auto deadline = timeoutMs < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(timeoutMs);
+  const auto until = std::min(deadline, Adapter.NextDue());
+  timespec wait{};
+  if (until != Clock::time_point::max()) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(until - now, Clock::duration::zero())).count();
+    wait = timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+  }
   pollfd pfd{Master, POLLIN, 0};
-  int ready = ::poll(&pfd, 1, timeoutMs);
+  int ready = ::ppoll(&pfd, 1, until == Clock::time_point::max() ? nullptr : &wait, nullptr);
   if (ready < 0) return errno == EINTR ? 0 : -1;
-  if (ready == 0) return 0;
+  if (ready == 0) {
+    DeliverDue();
+    return 0;
+  }
   if (pfd.revents & (POLLERR | POLLNVAL)) return -1;
   ssize_t got = ::read(Master, buffer, max);
   if (got < 0) return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
@@ -142,9 +160,8 @@ int SimPty::Read(uint8_t* buffer, size_t max, int timeoutMs) {
   if (Pacing) {
     // The bytes arrive one after the other at the host's rate, counted
     // from when the line was last free.
-    auto now = Clock::now();
-    RxDue = std::max(RxDue, now) + ByteTime() * got;
-    std::this_thread::sleep_until(RxDue);
+    RxDue = std::max(RxDue, Clock::now()) + ByteTime() * got;
+    WaitUntil(RxDue);
   }
   return static_cast<int>(got);
 }
@@ -165,12 +182,12 @@ size_t SimPty::Write(const uint8_t* data, size_t count) {
       // and sleep until the next byte is.
       auto byteTime = ByteTime();
       if (byteTime.count() > 0) {
-        std::this_thread::sleep_until(TxDue + byteTime);
+        WaitUntil(TxDue + byteTime);
         auto due = (Clock::now() - TxDue) / byteTime;
         chunk = std::clamp<size_t>(static_cast<size_t>(due), 1, chunk);
       }
     }
-    ssize_t put = ::write(Master, data + done, chunk);
+    ssize_t put = Put(data + done, chunk);
     if (put > 0) {
       done += static_cast<size_t>(put);
       if (Pacing) TxDue += ByteTime() * put;
@@ -186,3 +203,41 @@ size_t SimPty::Write(const uint8_t* data, size_t count) {
   }
   return done;
 }
+
+ssize_t SimPty::Put(const uint8_t* data, size_t count) {
+  if (!Adapter.Holds()) return ::write(Master, data, count);
+  Deliver(Adapter.Receive(data, count, Clock::now()));
+  return static_cast<ssize_t>(count);
+}
+
+void SimPty::Deliver(const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  auto stalledSince = Clock::now();
+  while (done < bytes.size() && Master >= 0) {
+    ssize_t put = ::write(Master, bytes.data() + done, bytes.size() - done);
+    if (put > 0) {
+      done += static_cast<size_t>(put);
+      stalledSince = Clock::now();
+      continue;
+    }
+    if (put < 0 && errno != EAGAIN && errno != EINTR) break;
+    if (Clock::now() - stalledSince > std::chrono::milliseconds(kStallMs)) break;
+    pollfd pfd{Master, POLLOUT, 0};
+    ::poll(&pfd, 1, 20);
+  }
+  LostInAdapter += bytes.size() - done;
+}
+
+void SimPty::DeliverDue() {
+  if (Adapter.Holds() && Master >= 0) Deliver(Adapter.Due(Clock::now()));
+}
+
+void SimPty::WaitUntil(Clock::time_point until) {
+  for (;;) {
+    DeliverDue();
+    if (Clock::now() >= until) return;
+    std::this_thread::sleep_until(std::min(until, Adapter.NextDue()));
+  }
+}
+
+void SimPty::Idle(Clock::duration duration) { WaitUntil(Clock::now() + duration); }

@@ -184,6 +184,48 @@ TEST_F(Usage, PortsSaysWhyAPortDoesNotOpen) {
   EXPECT_NE(text.Out.find("does not open: "), std::string::npos) << text.Out;
 }
 
+// An FTDI adapter's latency timer, read from a sysfs tree of the test's own:
+// above 1 ms the list says what to do about it.
+TEST_F(Usage, PortsShowsAnFtdiLatencyTimerWithAHintWhenItIsAbove1) {
+  // Device nodes named like USB serial ports; they exist, so they are listed.
+  const std::string slow = Dir.Write("dev/ttyUSB0", "");
+  const std::string fast = Dir.Write("dev/ttyUSB1", "");
+  const std::string sys = Dir.Path("sys");
+  const std::string slowTimer = Dir.Write("sys/bus/usb-serial/devices/ttyUSB0/latency_timer", "16\n");
+  Dir.Write("sys/bus/usb-serial/devices/ttyUSB1/latency_timer", "1\n");
+  Dir.Write(Dir.IniPath(), "[PORTS]\r\nCOM201=" + slow + "\r\nCOM202=" + fast + "\r\n");
+  QProcessEnvironment env = Dir.Environment();
+  env.insert("QMSS_SYSFS_ROOT", QString::fromStdString(sys));
+
+  const TQmssResult text = Dir.RunProgram(QmssProgram(), {"ports"}, 60000, env);
+  ASSERT_EQ(text.ExitCode, 0) << text.Err;
+  const size_t slowAt = text.Out.find("COM201 " + slow);
+  const size_t fastAt = text.Out.find("COM202 " + fast);
+  ASSERT_NE(slowAt, std::string::npos) << text.Out;
+  ASSERT_NE(fastAt, std::string::npos) << text.Out;
+  const std::string slowLines = text.Out.substr(slowAt, fastAt - slowAt);
+  const std::string fastLines = text.Out.substr(fastAt);
+  EXPECT_NE(slowLines.find("       latency  16 ms\n"), std::string::npos) << text.Out;
+  EXPECT_NE(slowLines.find("       hint     "), std::string::npos) << text.Out;
+  EXPECT_NE(slowLines.find("udev rule"), std::string::npos) << text.Out;
+  EXPECT_NE(slowLines.find("echo 1 > " + slowTimer + "\n"), std::string::npos) << text.Out;
+  EXPECT_NE(fastLines.find("       latency  1 ms\n"), std::string::npos) << text.Out;
+  EXPECT_EQ(fastLines.find("hint"), std::string::npos) << text.Out;
+
+  const TQmssResult json = Dir.RunProgram(QmssProgram(), {"ports", "--json"}, 60000, env);
+  ASSERT_EQ(json.ExitCode, 0) << json.Err;
+  std::map<std::string, QJsonObject> ports;
+  for (const QByteArray& line : QByteArray::fromStdString(json.Out).split('\n')) {
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    ports[o["com"].toString().toStdString()] = o;
+  }
+  EXPECT_EQ(ports["COM201"]["latency_timer_ms"].toInt(), 16) << json.Out;
+  EXPECT_TRUE(ports["COM201"]["latency_hint"].toString().endsWith(QString::fromStdString("echo 1 > " + slowTimer)))
+      << json.Out;
+  EXPECT_EQ(ports["COM202"]["latency_timer_ms"].toInt(), 1) << json.Out;
+  EXPECT_TRUE(ports["COM202"]["latency_hint"].isNull()) << json.Out;
+}
+
 TEST_F(Usage, SampleWritesTheSameSetForTheSameSeed) {
   const TQmssResult a = Dir.Run({"sample", "a"});
   const TQmssResult b = Dir.Run({"sample", "b"});

@@ -101,3 +101,39 @@ TEST_F(PortAdapterTest, TheWaysSysfsCanFallShort) {
   };
   for (const Case& c : cases) EXPECT_EQ(PortAdapterText(DescribePortAdapter(c.Node, Sys())), c.Text) << c.Node;
 }
+
+// The FTDI driver keeps the adapter's latency timer beside the USB serial
+// port; above 1 ms the description says what to do about it.
+TEST_F(PortAdapterTest, AnFtdiLatencyTimerIsReadWithAHintWhenItIsAbove1) {
+  struct Case {
+    const char* Name;
+    const char* File;  // the latency_timer file's text; nullptr: no such file
+    int Ms;
+    bool Hint;
+  };
+  const Case cases[] = {
+      {"the default", "16\n", 16, true},
+      {"two", "2\n", 2, true},
+      {"set low", "1\n", 1, false},
+      {"a driver without the file", nullptr, -1, false},
+      {"unreadable text", "fast\n", -1, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = "ttyUSB" + std::to_string(n++);
+    const std::string node = Port(name, "devices/pci0/usb1/1-2/1-2:1.0/" + name);
+    const fs::path timer = Root / "sys/bus/usb-serial/devices" / name / "latency_timer";
+    if (c.File) Write(timer, c.File);
+    const TPortAdapter a = DescribePortAdapter(node, Sys());
+    EXPECT_EQ(a.LatencyTimerMs, c.Ms);
+    const std::string hint = LatencyTimerHint(a);
+    if (!c.Hint) {
+      EXPECT_EQ(hint, "");
+      continue;
+    }
+    EXPECT_NE(hint.find(std::string("up to ") + std::to_string(c.Ms) + " ms"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("udev rule"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("as root: echo 1 > " + timer.string()), std::string::npos) << hint;
+  }
+}

@@ -83,6 +83,30 @@ TEST(SerialPortOpen, MissingDeviceFailsAndLeavesThePortClosed) {
   EXPECT_FALSE(port.SetSettings(dcb));
 }
 
+// A pseudo-terminal has no serial settings to ask for low latency: the
+// request is not granted, and the port opens and carries bytes all the same,
+// each time it is opened.
+TEST_F(SerialPortTest, APseudoTerminalOffersNoLowLatencyAndWorksWithout) {
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "first open" : "opened again");
+    ASSERT_TRUE(Port.IsOpen());
+    EXPECT_EQ(Port.LowLatency(), TLowLatency::NotOffered);
+    const uint8_t ask = 0x7F;
+    size_t count = 0;
+    ASSERT_TRUE(Port.Write(&ask, 1, count));
+    EXPECT_EQ(Pty.Read(1), std::vector<uint8_t>{0x7F});
+    ASSERT_TRUE(Pty.Write(std::vector<uint8_t>{0x79}));
+    ASSERT_TRUE(Port.SetTimeouts(ReadWithin(0, 5000)));
+    uint8_t answer = 0;
+    ASSERT_TRUE(Port.Read(&answer, 1, count));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(answer, 0x79);
+    Port.Close();
+    EXPECT_EQ(Port.LowLatency(), TLowLatency::NotOffered);
+    ASSERT_TRUE(Port.Open(Pty.SlavePath()));
+  }
+}
+
 TEST_F(SerialPortTest, SecondOpenInThisProcessFailsUntilTheFirstCloses) {
   TTermiosPort second;
   EXPECT_FALSE(second.Open(Pty.SlavePath()));

@@ -101,6 +101,31 @@ TEST(SimulatedDevice, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
   EXPECT_EQ(host.Host.Log(), "");
 }
 
+// An FTDI adapter at its default latency timer holds every answer: the run
+// is slower, and byte for byte the same.
+TEST(SimulatedDevice, BehindAnAdapterLatencyTimerTheByteTraceIsTheSame) {
+  SimOptions options;
+  options.Awake = true;
+  options.LatencyMs = 16;
+  auto sim = StartSimulator(options);
+  TestPty hostSide;
+  ASSERT_TRUE(hostSide.IsOpen());
+  TRecordingRelay relay(hostSide, sim->SlavePath());
+  ASSERT_TRUE(relay.Start());
+
+  TTestImage image;
+  image.Fill(1, 0, 0x900, 22);
+  TK7310Host host(relay.HostPath());
+  host.Load(image);
+  host.StartDownload();
+  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000));
+  relay.Stop();
+
+  EXPECT_EQ(relay.Trace(), MainPartTrace(image.Part(1)));
+  EXPECT_EQ(FlashPart(*sim, 1, 0x900), image.Part(1));
+  EXPECT_EQ(host.Host.Log(), "");
+}
+
 struct ProcessorMix {
   const char* Name;
   int Mask;  // bit p-1: processor p has data

@@ -139,6 +139,25 @@ TEST_F(K7310Test, MalformedCommandsAreRefused) {
   EXPECT_EQ(sim->Counts(SimK7310::Main).Gos, 0);
 }
 
+// Behind an adapter with a latency timer the answers reach the host whole
+// and in order: a short one after the timer, a long one in full packets and
+// its rest after the timer.
+TEST_F(K7310Test, AnswersPassAnAdapterLatencyTimerWholeAndInOrder) {
+  SimOptions options;
+  options.Awake = true;
+  options.LatencyMs = 16;
+  StartSim(options);
+  Connect();
+  std::vector<uint8_t> data(300);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
+  ASSERT_TRUE(WriteMemory(*host, kBase, {data.begin(), data.begin() + 256}));
+  ASSERT_TRUE(WriteMemory(*host, kBase + 256, {data.begin() + 256, data.end()}));
+  EXPECT_EQ(ReadMemory(*host, kBase, 256), std::vector<uint8_t>(data.begin(), data.begin() + 256));
+  EXPECT_EQ(ReadMemory(*host, kBase + 256, 44), std::vector<uint8_t>(data.begin() + 256, data.end()));
+  EXPECT_EQ(sim->BytesLost(), 0u);
+  EXPECT_NE(sim->SummaryJson().find("\"latency_ms\": 16"), std::string::npos) << sim->SummaryJson();
+}
+
 TEST_F(K7310Test, RouteBytesReachTheProcessorsBehindTheMainOne) {
   StartSim(SimOptions{});
   EXPECT_EQ(Ask(*host, {0x11}), 0x11);

@@ -23,7 +23,8 @@ SimArguments Parse(const std::vector<std::string>& args) {
 
 TEST(SimArgs, OptionsReachTheSimulatorSettings) {
   SimArguments a = Parse({"k7310", "--seed", "99", "--nack", "0.25", "--drop=1:3", "--pace", "--awake",
-                          "--read-protected", "--route-fallback-ms", "0", "--disconnect-after", "1000", "--image", "x.bin", "--dump", "out"});
+                          "--read-protected", "--route-fallback-ms", "0", "--disconnect-after", "1000", "--image", "x.bin",
+                          "--dump", "out", "--latency-ms", "16"});
   EXPECT_EQ(a.Kind, SimKind::K7310);
   EXPECT_EQ(a.Options.Seed, 99u);
   EXPECT_DOUBLE_EQ(a.Options.Fault(SimFault::Nack).Rate, 0.25);
@@ -37,6 +38,9 @@ TEST(SimArgs, OptionsReachTheSimulatorSettings) {
   EXPECT_EQ(a.Options.DisconnectAfterBytes, 1000);
   EXPECT_EQ(a.Options.ImageFile, "x.bin");
   EXPECT_EQ(a.DumpDir, "out");
+  EXPECT_EQ(a.Options.LatencyMs, 16);
+  EXPECT_EQ(Parse({"trx5170l", "--latency-ms=1"}).Options.LatencyMs, 1);
+  EXPECT_EQ(Parse({"k7310"}).Options.LatencyMs, 0);
 
   SimArguments s = Parse({"stream", "--eol", "lf", "--interval-ms", "5", "--repeat", "0", "--long-line", "400",
                           "--file", "lines.txt"});
@@ -66,6 +70,9 @@ TEST(SimArgs, BadArgumentsAreRefusedWithAReason) {
       {"k7310", "--pace=1"},
       {"k7310", "--seed", "1", "--seed=2"},
       {"k7310", "--awake", "--awake"},
+      {"k7310", "--latency-ms", "256"},
+      {"k7310", "--latency-ms", "-1"},
+      {"k7310", "--latency-ms", "1.5"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
