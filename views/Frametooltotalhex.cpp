@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Mainform.h"
@@ -56,6 +57,9 @@ void TFrToolTotalHex::Update() {
   std::string corner = Corner[shown];
   if (shown == 5 && t.TotalIsStale()) corner += " (before the last load)";
   w.sgBinData->SetCell(0, 0, corner);
+  // The address column widens for a corner text it would cut.
+  const int cornerWidth = w.sgBinData->fontMetrics().horizontalAdvance(QString::fromStdString(corner)) + 16;
+  w.sgBinData->SetColWidth(0, std::max<int>(TStringGrid::DefaultColWidth, cornerWidth));
 
   w.mHexFile->Clear();
   const HexFile& chosen = t.Image(image);
