@@ -52,7 +52,7 @@ TDialogs& Dialogs() { return Installed ? *Installed : QtDialogs(); }
 void SetDialogs(TDialogs* dialogs) { Installed = dialogs; }
 
 TMsgButton TQtDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                                  int buttons) {
+                                  int buttons, TMsgButton defaultButton) {
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(DisplayText(text));
@@ -76,9 +76,10 @@ TMsgButton TQtDialogs::MessageBox(const std::string& text, const std::string& ca
     if (buttons & p.Ours) set |= p.Qt;
   if (!set) set = QMessageBox::Ok;
   box.setStandardButtons(set);
-  // The first button is the default, as with the system's message boxes.
+  // The first button is the default, as with the system's message boxes,
+  // unless the caller names another one of the set.
   for (const Pair& p : pairs)
-    if (buttons & p.Ours) {
+    if ((defaultButton & buttons) ? p.Ours == defaultButton : (buttons & p.Ours) != 0) {
       box.setDefaultButton(p.Qt);
       break;
     }

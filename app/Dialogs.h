@@ -28,9 +28,11 @@ struct TFileDialogRequest {
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
-  // Returns the button pressed (one of the given ones).
+  // Returns the button pressed (one of the given ones). The default button
+  // (what Enter presses) is defaultButton when given, else the first of the
+  // set in the order OK, Yes, No, Cancel.
   virtual TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                                int buttons) = 0;
+                                int buttons, TMsgButton defaultButton = mbNone) = 0;
   // False when the user cancelled; otherwise fileName is the full name.
   virtual bool OpenFile(const TFileDialogRequest& request, std::string& fileName) = 0;
   virtual bool SaveFile(const TFileDialogRequest& request, std::string& fileName) = 0;
@@ -51,7 +53,7 @@ void SetDialogs(TDialogs* dialogs);
 class TQtDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                        int buttons) override;
+                        int buttons, TMsgButton defaultButton = mbNone) override;
   bool OpenFile(const TFileDialogRequest& request, std::string& fileName) override;
   bool SaveFile(const TFileDialogRequest& request, std::string& fileName) override;
   void Beep() override;

@@ -289,8 +289,8 @@ void TFMain::SwitchConnection(int connection, bool restart) {
                            "Error", TMsgIcon::Error, mbOK);
   }
   // Leaving the tool makes it reachable again from its menu.
-  MITotalHexFile->setEnabled(true);
   MITotalHexFile->setChecked(false);
+  SetMenusForTransfer(ModelPtr->InTransfer());
   if (Config.Connection == 1)
     InstallView(std::make_unique<TFrSerSwDl>(*this, *ModelPtr, *Controller));
   else
@@ -298,6 +298,9 @@ void TFMain::SwitchConnection(int connection, bool restart) {
 }
 
 void TFMain::MITotalHexFileClick() {
+  // Disabled while a transfer runs (SetMenusForTransfer) and while the tool
+  // is shown.
+  if (!MITotalHexFile->isEnabled()) return;
   RetireCurrentView();
   InstallView(std::make_unique<TFrToolTotalHex>(*this, *ModelPtr, *Controller));
 }
@@ -325,8 +328,14 @@ void TFMain::WatchTransfer() {
   // that disagrees means the channel changed since.
   const bool transfer = ModelPtr->InTransfer();
   if (MIView->menuAction()->isVisible() == !transfer) return;
-  MIView->menuAction()->setVisible(!transfer);
+  SetMenusForTransfer(transfer);
   if (Current) Current->TransferChanged();
+}
+
+void TFMain::SetMenusForTransfer(bool transfer) {
+  MIView->menuAction()->setVisible(!transfer);
+  // Checked while the tool is shown, which keeps its own item disabled.
+  MITotalHexFile->setEnabled(!transfer && !MITotalHexFile->isChecked());
 }
 
 void TFMain::MIHelpAboutClick() {

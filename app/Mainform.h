@@ -62,6 +62,11 @@ class TFMain : public QMainWindow, public THost {
   // runs, or when the user agreed to abort it (it is then aborted as the
   // Abort button does); false leaves the transfer running.
   bool TransferMayEnd();
+  // The menu items that would leave a running transfer: while one runs, View
+  // is hidden (its items restart the communication) and Tools, Total Hex File
+  // disabled (the tool would replace the view that shows the run and its
+  // Abort button). Every view and the transfer watch set them through here.
+  void SetMenusForTransfer(bool transfer);
   // Full name of the log file this run writes.
   std::string LogFileName() const { return LogPath; }
   bool LogIsOpen() const { return Log.IsOpen(); }

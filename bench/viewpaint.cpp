@@ -51,7 +51,8 @@ class TQuietChannel : public CmBase {
 
 class TNoDialogs : public TDialogs {
  public:
-  TMsgButton MessageBox(const std::string& text, const std::string&, TMsgIcon, int buttons) override {
+  TMsgButton MessageBox(const std::string& text, const std::string&, TMsgIcon, int buttons,
+                        TMsgButton = mbNone) override {
     std::fprintf(stderr, "viewpaint: unexpected message \"%s\"\n", text.c_str());
     return buttons & mbYes ? mbYes : mbOK;
   }

@@ -7,6 +7,8 @@
 void TController::Execute(UASwDlFileLoad& action) {
   if (action.Prepared)
     Model.SwDl.CommitImage(std::move(action.Prepared));
+  else if (action.PreparedLines)
+    Model.SwDl.CommitParameterLines(action.FileName, std::move(*action.PreparedLines));
   else
     Model.SwDl.LoadFile(action.FileName);
   Model.SwDl.ClearRunOutcome();  // the last run's outcome belongs to the old data
@@ -47,10 +49,11 @@ void TController::Execute(UATotalHexDisplaySelect& action) {
 
 void TController::Execute(UATotalHexCombine& action) {
   action.Result = Model.TotalHex.Combine();
+  action.Refusal = Model.TotalHex.Refusal();
   action.Problem = Model.TotalHex.Problem();
   if (action.Result) Model.Host().ViewUpdate();
 }
 
-void TController::Execute(UATotalHexTotalSave& action) { Model.TotalHex.Save(action.FileName); }
+void TController::Execute(UATotalHexTotalSave& action) { action.Result = Model.TotalHex.Save(action.FileName); }
 
 void TController::ReplyTimeout() { Model.ReplyTimeout(); }

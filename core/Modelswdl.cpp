@@ -68,24 +68,61 @@ void TModelSwDl::CommitImage(std::shared_ptr<const HexFile> image) {
   if (s && s->Image) s->Image = std::move(image);
 }
 
+std::vector<std::string> TModelSwDl::PrepareParameterLines(const std::string& fileName) {
+  return ReadTextLines(fileName);
+}
+
+void TModelSwDl::CommitParameterLines(const std::string& fileName, std::vector<std::string> lines) {
+  if (OperationKind() != KindParameterDownload) return;
+  auto list = std::make_unique<std::vector<std::string>>(std::move(lines));
+  auto parameters = std::make_unique<const TParameterIndex>(*list);
+  std::lock_guard<std::mutex> lock(Lock);
+  TOpState* s = Current();
+  s->DataFileName = fileName;
+  s->TextLines = std::move(list);
+  s->Parameters = std::move(parameters);
+}
+
 void TModelSwDl::LoadFile(const std::string& fileName) {
   switch (OperationKind()) {
     case KindSoftwareDownload:
       CommitImage(PrepareImage(fileName));
       break;
-    case KindParameterDownload: {
-      auto lines = std::make_unique<std::vector<std::string>>(ReadTextLines(fileName));
-      auto parameters = std::make_unique<const TParameterIndex>(*lines);
-      std::lock_guard<std::mutex> lock(Lock);
-      TOpState* s = Current();
-      s->DataFileName = fileName;
-      s->TextLines = std::move(lines);
-      s->Parameters = std::move(parameters);
+    case KindParameterDownload:
+      CommitParameterLines(fileName, PrepareParameterLines(fileName));
       break;
-    }
     default:
       break;
   }
+}
+
+std::string TModelSwDl::NoDataText() const {
+  const TOperation* op = FindOperation(GetOperation());
+  return std::string("The file holds no data for ") + (op ? op->Name : "") + ".";
+}
+
+bool HoldsDataFor(uint8_t operation, const HexFile& image) {
+  switch (operation) {
+    case OpSwDlK7310:
+      for (const K7310Processor& p : K7310Processors)
+        if (image.BlockLength(p.RangeStart, p.RangeSize) > 0) return true;
+      return false;
+    case OpSwDlTrx5170: {
+      int32_t stamped = 0;
+      for (int32_t i = 0; i < HexFile::ChecksumStampSize; ++i)
+        if (image.ByteAt(HexFile::ChecksumStampIndex + i) >= 0) ++stamped;
+      return image.FilledCount() > stamped;
+    }
+    default:
+      return image.FilledCount() > 0;
+  }
+}
+
+bool HoldsDataFor(uint8_t operation, const std::vector<std::string>& lines) {
+  if (OperationKindOf(operation) != KindParameterDownload) return !lines.empty();
+  for (const TParameterLineUse& use : PlanParameterLines(lines))
+    if (use.Use != TParameterLineUse::NotParameter) return true;
+  return false;
 }
 
 std::vector<std::string> TModelSwDl::DataLines() const {

@@ -27,6 +27,14 @@
 #include "core/Parameterindex.h"
 #include "hex/Hexfile.h"
 
+// Whether a file read for the operation gives its run anything to send: for
+// the K7310 a data cell in a processor's range; for the TRX5170L a data cell
+// besides the checksum its load stamps; for the parameter download a
+// parameter line. A file without is refused at load: the channel would report
+// it ready and then find nothing to do.
+bool HoldsDataFor(uint8_t operation, const HexFile& image);
+bool HoldsDataFor(uint8_t operation, const std::vector<std::string>& lines);
+
 struct TOpState {
   std::unique_ptr<PortSettings> Settings;            // null for operation 0
   std::shared_ptr<const HexFile> Image;              // operations 1 and 2
@@ -72,6 +80,16 @@ class TModelSwDl {
   // the current operation; CommitImage publishes it.
   std::shared_ptr<HexFile> PrepareImage(const std::string& fileName) const;
   void CommitImage(std::shared_ptr<const HexFile> image);
+  // The same for kind 2: the lines of a parameter file; CommitParameterLines
+  // makes them the operation's list, read from fileName.
+  static std::vector<std::string> PrepareParameterLines(const std::string& fileName);
+  void CommitParameterLines(const std::string& fileName, std::vector<std::string> lines);
+
+  // Whether data read for the current operation give its run anything to
+  // send (HoldsDataFor below); "The file holds no data for <operation>."
+  bool HoldsData(const HexFile& image) const { return HoldsDataFor(GetOperation(), image); }
+  bool HoldsData(const std::vector<std::string>& lines) const { return HoldsDataFor(GetOperation(), lines); }
+  std::string NoDataText() const;
 
   // A copy of the current operation's lines: the HEX file's lines (kind 1),
   // the parameter file's (kind 2), the received lines (kind 3).

@@ -27,7 +27,10 @@ std::unique_ptr<HexFile> TModelTotalHex::PreparePart(int n, const std::string& f
 }
 
 void TModelTotalHex::SetPart(int n, std::unique_ptr<HexFile> image) {
-  if (n >= 1 && n <= 4 && image) Parts[n] = std::move(image);
+  if (n >= 1 && n <= 4 && image) {
+    Parts[n] = std::move(image);
+    LoadedSinceCombine = true;
+  }
 }
 
 void TModelTotalHex::LoadPart(int n, const std::string& fileName) {
@@ -35,9 +38,20 @@ void TModelTotalHex::LoadPart(int n, const std::string& fileName) {
 }
 
 bool TModelTotalHex::Combine() {
+  CombineRefusal = NotRefused;
   CombineProblem.clear();
   for (int n = 1; n <= 4; ++n)
-    if (!Parts[n]->IsLoaded()) return false;
+    if (!Parts[n]->IsLoaded()) {
+      CombineRefusal = PartMissing;
+      return false;
+    }
+  // A device may lack the other processors, so their parts may be empty; a
+  // total without main code is no firmware.
+  if (Parts[1]->FilledCount() == 0) {
+    CombineRefusal = MainWithoutData;
+    CombineProblem = "Main file holds no data.";
+    return false;
+  }
 
   // The saved total is the parts' lines one after the other, and a reload
   // reads it as one file. Data a part's own load left outside its image (data
@@ -48,6 +62,7 @@ bool TModelTotalHex::Combine() {
   for (int n = 1; n <= 4; ++n) {
     const HexLoadReport& report = Parts[n]->Report();
     if (report.HasOutside()) {
+      CombineRefusal = DataMisplaced;
       CombineProblem = std::string(PartNames[n]) + " file: " + report.OutsideText() +
                        ". Combine refused: fix the file so that all its data lie in its own image.";
       return false;
@@ -61,6 +76,7 @@ bool TModelTotalHex::Combine() {
     q.Assign(*Parts[2 + i]);
     q.Relocate(K7310Processors[1 + i].RangeStart);
     if (q.Report().HasOutside()) {
+      CombineRefusal = DataMisplaced;
       CombineProblem = std::string(PartNames[2 + i]) + " file, relocated: " +
                        q.Report().OutsideText() + ". Combine refused.";
       return false;
@@ -70,10 +86,13 @@ bool TModelTotalHex::Combine() {
   Parts[5]->Assign(r);
   Shown = 5;
   Combined = true;
+  LoadedSinceCombine = false;
   return true;
 }
 
-void TModelTotalHex::Save(const std::string& fileName) const {
+bool TModelTotalHex::Save(const std::string& fileName) const {
+  if (TotalIsStale()) return false;
   const std::vector<std::string>* lines = Parts[5]->Lines();
   WriteTextLines(fileName, lines ? *lines : std::vector<std::string>{});
+  return true;
 }

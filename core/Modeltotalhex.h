@@ -28,19 +28,37 @@ class TModelTotalHex {
   void SetPart(int n, std::unique_ptr<HexFile> image);
   void LoadPart(int n, const std::string& fileName);
 
+  // Why the last Combine refused.
+  enum TRefusal : uint8_t {
+    NotRefused,
+    PartMissing,      // a part is not loaded
+    MainWithoutData,  // the Main part holds no data (the others may be empty)
+    DataMisplaced,    // a part holds data that would land in another slot
+  };
+
   // Builds Total from the four parts. False with nothing changed when a part
-  // is missing (Problem empty) or when a part holds data that would not land
-  // where the saved total file puts it (Problem says which part and range).
+  // is missing (Problem empty), when the Main part holds no data, or when a
+  // part holds data that would not land where the saved total file puts it
+  // (Problem says which part and range).
   bool Combine();
+  TRefusal Refusal() const { return CombineRefusal; }
   const std::string& Problem() const { return CombineProblem; }
 
-  // Writes the lines of Total, CR LF after each; raises TextFileError.
-  void Save(const std::string& fileName) const;
+  // A part was loaded after the last Combine: Total no longer shows the
+  // parts, and Save refuses it.
+  bool TotalIsStale() const { return Combined && LoadedSinceCombine; }
+  static constexpr const char* StaleTotalText = "The parts changed after Combine. Combine again, then save.";
+
+  // Writes the lines of Total, CR LF after each; raises TextFileError. False,
+  // writing nothing, while the total is stale.
+  bool Save(const std::string& fileName) const;
 
   uint8_t Shown = 0;  // 0 none, 1..4 parts, 5 total
   bool Combined = false;
 
  private:
   std::unique_ptr<HexFile> Parts[6];  // index 1..5
+  TRefusal CombineRefusal = NotRefused;
   std::string CombineProblem;
+  bool LoadedSinceCombine = false;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HexFile;
 
@@ -15,6 +16,8 @@ struct UserAction {};
 struct UASwDlFileLoad : UserAction {
   std::string FileName;
   std::shared_ptr<HexFile> Prepared;
+  // The same for a parameter file's lines.
+  std::unique_ptr<std::vector<std::string>> PreparedLines;
 };
 struct UASwDlStart : UserAction {};
 struct UASwDlAbort : UserAction {};
@@ -37,8 +40,10 @@ struct UATotalHexDisplaySelect : UserAction {
 };
 struct UATotalHexCombine : UserAction {
   bool Result = false;   // written by the controller
+  uint8_t Refusal = 0;   // TModelTotalHex::TRefusal, when Result is false
   std::string Problem;   // why a combine of four loaded parts was refused
 };
 struct UATotalHexTotalSave : UserAction {
   std::string FileName;
+  bool Result = false;   // false: the total is stale and nothing was written
 };

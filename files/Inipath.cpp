@@ -50,6 +50,11 @@ fs::path UserConfigFolder() {
 
 std::string ExecutableFolder() { return ExecutablePath().parent_path().string(); }
 
+bool FolderWritable(const std::string& folder) {
+  std::error_code ec;
+  return !folder.empty() && fs::is_directory(folder, ec) && Writable(folder);
+}
+
 std::string IniFilePath() {
   const char* overridden = std::getenv("QMSS_INI");
   if (overridden && *overridden) return overridden;

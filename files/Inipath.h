@@ -17,3 +17,7 @@ std::string IniFilePath();
 
 // The folder of the running executable, without a trailing separator.
 std::string ExecutableFolder();
+
+// Whether this user may create files in the folder (false when it does not
+// exist).
+bool FolderWritable(const std::string& folder);

@@ -136,8 +136,8 @@ void HexFile::Relocate(int32_t newBase) {
 }
 
 void HexFile::StampChecksum() {
-  constexpr size_t StampIndex = 0x17FFC;
-  if (Cells.size() < StampIndex + 4) return;  // only the second protocol's image carries it
+  constexpr size_t StampIndex = ChecksumStampIndex;
+  if (Cells.size() < StampIndex + ChecksumStampSize) return;  // only the second protocol's image carries it
 
   auto byteAt = [this](size_t i) { return Cells.IsFilled(i) ? static_cast<uint32_t>(Cells.Get(i)) : 0xFFu; };
   auto wordSum = [&](size_t from, size_t to) {
@@ -148,7 +148,7 @@ void HexFile::StampChecksum() {
   const uint32_t sumA = wordSum(0, 0x10000);
   const uint32_t sumB = wordSum(0x10000, StampIndex);
   const uint32_t value = ((sumB << 16) | sumA) ^ 0x55AA55AAu;
-  for (size_t k = 0; k < 4; ++k) Cells.Set(StampIndex + k, static_cast<uint8_t>(value >> (8 * k)));
+  for (size_t k = 0; k < ChecksumStampSize; ++k) Cells.Set(StampIndex + k, static_cast<uint8_t>(value >> (8 * k)));
   // The stamp fills cells, so a used length found before may be short now.
   CachedUsedLength.store(-1, std::memory_order_relaxed);
 }

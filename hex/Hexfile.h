@@ -103,6 +103,10 @@ class HexFile {
   void Assign(const HexFile& other);
   void Merge(const HexFile& other);
   void Relocate(int32_t newBase);
+  // The second download protocol's image checksum, written into the four
+  // cells from ChecksumStampIndex.
+  static constexpr int32_t ChecksumStampIndex = 0x17FFC;
+  static constexpr int32_t ChecksumStampSize = 4;
   void StampChecksum();
 
  private:

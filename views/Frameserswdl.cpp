@@ -16,6 +16,7 @@
 #include "core/Parameterline.h"
 #include "core/Textfile.h"
 #include "views/Ansitext.h"
+#include "views/Loadwarnings.h"
 #include "views/Memo.h"
 #include "views/Stringgrid.h"
 
@@ -72,7 +73,9 @@ void TFrSerSwDl::RefreshControls() {
   TModelSwDl& swdl = Model.SwDl;
   w.EPort->setText(QString::fromStdString(Model.PortName()));
   w.eState->setText(AnsiToQString(swdl.StateText.Get()));
-  w.eFileName->setText(QString::fromStdString(swdl.DisplayFileName()));
+  const std::shared_ptr<const HexFile> image =
+      swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
+  w.eFileName->setText(QString::fromStdString(image ? MarkedFileName(*image) : swdl.DisplayFileName()));
 
   Main.MIFileOpen->setVisible(false);
   Main.MIViewSettings->setVisible(true);
@@ -96,7 +99,7 @@ void TFrSerSwDl::RefreshControls() {
     w.bOpen->setText("Open");
     w.bOpen->setVisible(true);
     w.bOpen->setEnabled(true);
-    Main.MIView->menuAction()->setVisible(!transfer);
+    Main.SetMenusForTransfer(transfer);
     w.cbOperation->setEnabled(!transfer);
     w.cbConnectionType->setEnabled(!transfer);
     if (!transfer) w.EUnit->clear();
@@ -109,7 +112,7 @@ void TFrSerSwDl::RefreshControls() {
     const bool canSave = !receiving && !w.sgBinData->Cell(0, 1).empty();
     w.bOpen->setVisible(canSave);
     w.bOpen->setEnabled(canSave);
-    Main.MIView->menuAction()->setVisible(!transfer);
+    Main.SetMenusForTransfer(transfer);
     w.cbOperation->setEnabled(!transfer);
     w.cbConnectionType->setEnabled(!transfer);
   }

@@ -1,6 +1,7 @@
 #include "views/Frameserswdlvcl.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,9 +30,21 @@ constexpr const char* TextFilter = "Text files (*.txt)|*.TXT";
 bool FileExists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(name)); }
 }  // namespace
 
+std::string DialogStartFolder(const std::string& programFolder) {
+  // An installed program lies in a system folder (/usr/bin) where the user
+  // can save nothing; the working folder is where the technician's files are.
+  if (FolderWritable(programFolder)) return programFolder;
+  return QDir::currentPath().toStdString();
+}
+
 TFrSerSwDlVCL::TFrSerSwDlVCL(TFMain& main, TFrSerSwDl& view, TModel& model, TController& controller,
                              QWidget* parent)
-    : QWidget(parent), Main(main), View(view), Model(model), Controller(controller) {
+    : QWidget(parent),
+      ProgramFolder(ExecutableFolder()),
+      Main(main),
+      View(view),
+      Model(model),
+      Controller(controller) {
   setObjectName("FrSerSwDl");
   MakeViewSurface(this);
   resize(DesignWidth, DesignHeight);
@@ -105,7 +118,7 @@ void TFrSerSwDlVCL::OpenFile() {
   if (kind == KindSoftwareDownload) ODHexFile.Filter = HexFilter;
   if (kind == KindParameterDownload) ODHexFile.Filter = TextFilter;
   ODHexFile.FileName.clear();
-  ODHexFile.InitialDir = ExecutableFolder();
+  ODHexFile.InitialDir = DialogStartFolder(ProgramFolder);
   std::string fileName;
   if (!Dialogs().OpenFile(ODHexFile, fileName)) return;
   if (!FileExists(fileName)) {
@@ -127,8 +140,18 @@ void TFrSerSwDlVCL::OpenFile() {
   }
 }
 
+// Refused as a file that cannot be opened is: the operation keeps its file.
+void TFrSerSwDlVCL::RefuseFileWithoutData() {
+  Dialogs().MessageBox(Model.SwDl.NoDataText(), "Error", TMsgIcon::Error, mbOK);
+}
+
 void TFrSerSwDlVCL::LoadHexFile(const std::string& fileName) {
   std::shared_ptr<HexFile> image = Model.SwDl.PrepareImage(fileName);
+  // Before the load report: a text file named .hex is all damaged records.
+  if (!Model.SwDl.HoldsData(*image)) {
+    RefuseFileWithoutData();
+    return;
+  }
   if (!AcceptHexLoadReport(image->Report(), fileName)) return;
   UASwDlFileLoad action;
   action.FileName = fileName;
@@ -137,8 +160,14 @@ void TFrSerSwDlVCL::LoadHexFile(const std::string& fileName) {
 }
 
 void TFrSerSwDlVCL::LoadParameterFile(const std::string& fileName) {
+  auto lines = std::make_unique<std::vector<std::string>>(TModelSwDl::PrepareParameterLines(fileName));
+  if (!Model.SwDl.HoldsData(*lines)) {
+    RefuseFileWithoutData();
+    return;
+  }
   UASwDlFileLoad action;
   action.FileName = fileName;
+  action.PreparedLines = std::move(lines);
   Controller.Execute(action);
   WarnOversizedParameterLines(OversizedParameterLines(Model.SwDl.DataLines()), fileName);
 }
@@ -146,7 +175,7 @@ void TFrSerSwDlVCL::LoadParameterFile(const std::string& fileName) {
 void TFrSerSwDlVCL::SaveReceivedLines() {
   std::string fileName;
   sdParFile.FileName.clear();
-  sdParFile.InitialDir = ExecutableFolder();
+  sdParFile.InitialDir = DialogStartFolder(ProgramFolder);
   for (;;) {
     if (!Dialogs().SaveFile(sdParFile, fileName)) return;
     if (!FileExists(fileName)) break;

@@ -18,6 +18,10 @@ class TMemo;
 class TModel;
 class TStringGrid;
 
+// Where the view's open and save dialogs start: the program's folder, or the
+// working folder when the user cannot write in the program's folder.
+std::string DialogStartFolder(const std::string& programFolder);
+
 class TFrSerSwDlVCL : public QWidget {
  public:
   static constexpr int DesignWidth = 1024;
@@ -48,6 +52,9 @@ class TFrSerSwDlVCL : public QWidget {
   TStringGrid* sgBinData;
   TFileDialogRequest ODHexFile;
   TFileDialogRequest sdParFile;
+  // The folder of the program's executable, where the dialogs start when the
+  // user may write there (DialogStartFolder).
+  std::string ProgramFolder;
 
   void bOpenClick();
   void bDownloadClick();
@@ -72,6 +79,8 @@ class TFrSerSwDlVCL : public QWidget {
   // report found and hands it to the controller; false when nothing was loaded.
   void LoadHexFile(const std::string& fileName);
   void LoadParameterFile(const std::string& fileName);
+  // "The file holds no data for <operation>." in the form's error box.
+  void RefuseFileWithoutData();
 
   TFMain& Main;
   TFrSerSwDl& View;

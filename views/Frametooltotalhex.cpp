@@ -4,10 +4,12 @@
 #include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Mainform.h"
 #include "core/Model.h"
+#include "views/Loadwarnings.h"
 #include "views/Memo.h"
 #include "views/Radiogroup.h"
 #include "views/Stringgrid.h"
@@ -28,7 +30,7 @@ TFrToolTotalHex::TFrToolTotalHex(TFMain& main, TModel& model, TController& contr
   main.MIViewSwDl->setChecked(false);
   // The download view hides the View menu during a transfer; the way back
   // from the tool must not stay hidden once none runs.
-  main.MIView->menuAction()->setVisible(!model.InTransfer());
+  main.SetMenusForTransfer(model.InTransfer());
 }
 
 TFrToolTotalHex::~TFrToolTotalHex() { VCL.reset(); }
@@ -41,7 +43,7 @@ void TFrToolTotalHex::Update() {
   QLineEdit* const lengthFields[] = {w.eMainLength, w.eDisplayLength, w.eLcCommLength, w.eEthernetLength};
   for (int n = 1; n <= 4; ++n) {
     const HexFile& part = t.Image(n);
-    fileFields[n - 1]->setText(QString::fromStdString(part.FileName()));
+    fileFields[n - 1]->setText(QString::fromStdString(MarkedFileName(part)));
     const int32_t used = part.UsedLength();
     lengthFields[n - 1]->setText(used > 0 ? QString::number(used) : QString());
   }
@@ -50,7 +52,14 @@ void TFrToolTotalHex::Update() {
   const int shown = t.Shown >= 1 && t.Shown <= 5 ? t.Shown : 0;
   const int image = shown == 0 ? 1 : shown;
   w.rgDisplay->SetItemIndex(shown - 1);
-  w.sgBinData->SetCell(0, 0, Corner[shown]);
+  // The total stays shown after a part was loaded, but it is not what the
+  // parts now make.
+  std::string corner = Corner[shown];
+  if (shown == 5 && t.TotalIsStale()) corner += " (before the last load)";
+  w.sgBinData->SetCell(0, 0, corner);
+  // The address column widens for a corner text it would cut.
+  const int cornerWidth = w.sgBinData->fontMetrics().horizontalAdvance(QString::fromStdString(corner)) + 16;
+  w.sgBinData->SetColWidth(0, std::max<int>(TStringGrid::DefaultColWidth, cornerWidth));
 
   w.mHexFile->Clear();
   const HexFile& chosen = t.Image(image);

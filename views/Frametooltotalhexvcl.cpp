@@ -131,11 +131,20 @@ void TFrToolTotalHexVCL::bLoadEthernetClick() { LoadPart(4, ODEthernetFile); }
 void TFrToolTotalHexVCL::BCombineClick() {
   UATotalHexCombine action;
   Controller.Execute(action);
-  if (action.Result) return;
-  if (action.Problem.empty())
-    Dialogs().Beep();  // a part is missing
-  else
-    Dialogs().MessageBox(action.Problem, "Warning", TMsgIcon::Warning, mbOK);
+  switch (action.Refusal) {
+    case TModelTotalHex::PartMissing:
+      Dialogs().Beep();
+      break;
+    case TModelTotalHex::MainWithoutData:
+      Dialogs().Beep();
+      Dialogs().MessageBox(action.Problem, "Combine", TMsgIcon::Warning, mbOK);
+      break;
+    case TModelTotalHex::DataMisplaced:
+      Dialogs().MessageBox(action.Problem, "Warning", TMsgIcon::Warning, mbOK);
+      break;
+    default:
+      break;
+  }
 }
 
 void TFrToolTotalHexVCL::rgDisplayClick() {
@@ -145,6 +154,12 @@ void TFrToolTotalHexVCL::rgDisplayClick() {
 }
 
 void TFrToolTotalHexVCL::BSaveClick() {
+  // A total combined before the last load would be saved under the new
+  // Main file's name with the old parts in it.
+  if (Model.TotalHex.TotalIsStale()) {
+    RefuseStaleTotal();
+    return;
+  }
   SDTotal.FileName = ProposedTotalFileName(Model.TotalHex.Image(1).FileName());
   std::string fileName;
   if (!Dialogs().SaveFile(SDTotal, fileName)) return;
@@ -155,7 +170,12 @@ void TFrToolTotalHexVCL::BSaveClick() {
     UATotalHexTotalSave action;
     action.FileName = fileName;
     Controller.Execute(action);
+    if (!action.Result) RefuseStaleTotal();
   } catch (const std::exception& e) {
     Main.ShowError(e.what());
   }
+}
+
+void TFrToolTotalHexVCL::RefuseStaleTotal() {
+  Dialogs().MessageBox(TModelTotalHex::StaleTotalText, "Save", TMsgIcon::Warning, mbOK);
 }

@@ -68,6 +68,7 @@ class TFrToolTotalHexVCL : public QWidget {
  private:
   // Part 1 Main, 2 Display, 3 LcComm, 4 Ethernet.
   void LoadPart(int part, TFileDialogRequest& dialog);
+  void RefuseStaleTotal();
 
   TFMain& Main;
   TModel& Model;

@@ -11,13 +11,19 @@ bool AcceptHexLoadReport(const HexLoadReport& report, const std::string& fileNam
   if (report.HasRecordProblems()) {
     const std::string text = "The file\r\n" + fileName + "\r\nhas " + report.RecordProblemText() +
                              ".\r\nLoad anyway?";
-    if (Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbYes | mbNo) != mbYes) return false;
+    // A damaged file is loaded only on purpose: Enter answers No.
+    if (Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbYes | mbNo, mbNo) != mbYes) return false;
   }
   if (report.HasOutside()) {
     const std::string text = "In the file\r\n" + fileName + "\r\n" + report.OutsideText() + ".";
     Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbOK);
   }
   return true;
+}
+
+std::string MarkedFileName(const HexFile& image) {
+  if (!image.Report().HasRecordProblems()) return image.FileName();
+  return image.FileName() + " (damaged records)";
 }
 
 void WarnOversizedParameterLines(const std::vector<int>& lines, const std::string& fileName) {

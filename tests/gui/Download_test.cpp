@@ -131,7 +131,7 @@ TEST_F(GuiTest, WrongChecksumsAskLoadAnywayAndNoKeepsThePreviousImage) {
   Dialogs.Answers.push_back(mbYes);
   w.bOpen->click();
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 1}));
-  EXPECT_EQ(w.eFileName->text().toStdString(), Path("bad.hex"));
+  EXPECT_EQ(w.eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
   EXPECT_EQ(w.sgBinData->Cell(1, 1), "07");
 }
 

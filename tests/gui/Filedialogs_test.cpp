@@ -20,8 +20,9 @@ namespace {
 class TToolkitFileDialogs : public TQtDialogs {
  public:
   explicit TToolkitFileDialogs(TScriptedDialogs& boxes) : Boxes(boxes) {}
-  TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons) override {
-    return Boxes.MessageBox(text, caption, icon, buttons);
+  TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
+                        TMsgButton defaultButton = mbNone) override {
+    return Boxes.MessageBox(text, caption, icon, buttons, defaultButton);
   }
 
  private:

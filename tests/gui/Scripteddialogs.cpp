@@ -5,8 +5,8 @@
 #include <algorithm>
 
 TMsgButton TScriptedDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                                        int buttons) {
-  Messages.push_back({text, caption, icon, buttons});
+                                        int buttons, TMsgButton defaultButton) {
+  Messages.push_back({text, caption, icon, buttons, defaultButton});
   if (WhileShown) WhileShown(Messages.back());
   if (buttons == mbOK) return mbOK;
   if (Answers.empty()) {

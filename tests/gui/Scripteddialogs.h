@@ -17,12 +17,13 @@ struct TShownMessage {
   std::string Caption;
   TMsgIcon Icon;
   int Buttons;
+  TMsgButton DefaultButton;  // mbNone: the first of the set
 };
 
 class TScriptedDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                        int buttons) override;
+                        int buttons, TMsgButton defaultButton = mbNone) override;
   bool OpenFile(const TFileDialogRequest& request, std::string& fileName) override;
   bool SaveFile(const TFileDialogRequest& request, std::string& fileName) override;
   void Beep() override { ++Beeps; }

@@ -1,5 +1,6 @@
 // The total hex file tool: loading the four parts, showing them, combining,
 // the proposed save name and saving.
+#include "core/Controller.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
@@ -197,4 +198,104 @@ TEST_F(TotalHexTest, AnotherVisitShowsWhatWasLoadedBefore) {
   EXPECT_EQ(W().eMainLength->text(), "40");
   EXPECT_FALSE(W().BSave->isVisibleTo(&W())) << "no total yet";
   EXPECT_EQ(W().rgDisplay->ItemIndex(), 3);
+}
+
+// A part loaded after Combine makes the total stale: it is still shown, marked,
+// and Save refuses it until Combine runs again.
+TEST_F(TotalHexTest, AStaleTotalIsShownMarkedAndNeverSaved) {
+  LoadAll();
+  W().BCombine->click();
+  WriteFile("main_v13.hex", HexText(0x08000000, Counting(40, 0x90)));
+  WriteFile("Tempty.hex", "old");
+  WriteFile("empty.hex", ":00000001FF\r\n");
+  Load(W().bLoadMain, "empty.hex");
+  W().rgDisplay->SetItemIndex(4);
+  W().rgDisplayClick();
+  TStringGrid& g = *W().sgBinData;
+  EXPECT_EQ(g.Cell(0, 0), "Combined (before the last load)");
+  EXPECT_EQ(g.Cell(1, 1), "10") << "the old total, with the old main code";
+  ASSERT_TRUE(W().BSave->isVisibleTo(&W()));
+
+  W().BSave->click();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Text, "The parts changed after Combine. Combine again, then save.");
+  EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
+  EXPECT_TRUE(Dialogs.SaveRequests.empty()) << "no name is proposed for a total that is not saved";
+  EXPECT_EQ(ReadFile("Tempty.hex"), "old");
+
+  // Combine refuses the empty Main part; the total stays stale.
+  W().BCombine->click();
+  W().BSave->click();
+  ASSERT_EQ(Dialogs.Messages.size(), 3u);
+  EXPECT_EQ(Dialogs.Messages[2].Text, Dialogs.Messages[0].Text);
+  EXPECT_TRUE(Dialogs.SaveRequests.empty());
+
+  // The model refuses it too, whoever asks.
+  UATotalHexTotalSave save;
+  save.FileName = Path("Tempty.hex");
+  Main->ControllerRef().Execute(save);
+  EXPECT_FALSE(save.Result);
+  EXPECT_EQ(ReadFile("Tempty.hex"), "old");
+
+  Load(W().bLoadMain, "main_v13.hex");
+  W().BCombine->click();
+  EXPECT_EQ(g.Cell(0, 0), "Combined");
+  Dialogs.SaveNames = {Path("Tmain_v13.hex")};
+  W().BSave->click();
+  EXPECT_EQ(Dialogs.Messages.size(), 3u);
+  EXPECT_EQ(ReadFile("Tmain_v13.hex").substr(0, ReadFile("main_v13.hex").size()), ReadFile("main_v13.hex"));
+}
+
+TEST_F(TotalHexTest, CombineRefusesAMainPartWithoutDataAndTakesEmptyOtherParts) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    bool Damaged;  // asks "Load anyway?", answered Yes
+  };
+  const Case cases[] = {{"end record only", ":00000001FF\r\n", false},
+                        {"empty file", "", false},
+                        {"text file named .hex", "Release notes\r\nversion 13\r\n", true}};
+  WriteFile("empty.hex", ":00000001FF\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Dialogs.Messages.clear();
+    Dialogs.Beeps = 0;
+    WriteFile("nomain.hex", c.Text);
+    if (c.Damaged) Dialogs.Answers.push_back(mbYes);
+    Load(W().bLoadMain, "nomain.hex");
+    Load(W().bLoadDisp, "empty.hex");
+    Load(W().bLoadLcComm, "empty.hex");
+    Load(W().bLoadEthernet, "eth.hex");
+    Dialogs.Messages.clear();
+    W().BCombine->click();
+    EXPECT_EQ(Dialogs.Beeps, 1);
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text, "Main file holds no data.");
+    EXPECT_EQ(Dialogs.Messages[0].Caption, "Combine");
+    EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
+    EXPECT_FALSE(Main->ModelRef().TotalHex.Combined);
+    EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
+  }
+
+  // Main code with the other three parts empty: a device without them.
+  Dialogs.Messages.clear();
+  Dialogs.Beeps = 0;
+  Load(W().bLoadMain, "main_v12.hex");
+  Load(W().bLoadEthernet, "empty.hex");
+  W().BCombine->click();
+  EXPECT_TRUE(Dialogs.Messages.empty());
+  EXPECT_EQ(Dialogs.Beeps, 0);
+  EXPECT_TRUE(Main->ModelRef().TotalHex.Combined);
+  EXPECT_EQ(W().sgBinData->Cell(0, 0), "Combined");
+}
+
+TEST_F(TotalHexTest, APartLoadedAnywayIsMarkedInItsFileField) {
+  WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(32, 0x20)), 2));
+  Dialogs.Answers.push_back(mbYes);
+  Load(W().bLoadDisp, "bad.hex");
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
+  EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  Load(W().bLoadDisp, "disp.hex");
+  EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("disp.hex"));
 }

@@ -1,6 +1,7 @@
 // A running transfer and the ways out of it: every action that would restart
 // the communication asks first, the menus follow the channel into and out of
-// a transfer, and the total hex tool never leaves the View menu hidden.
+// a transfer, and the total hex tool, which would hide the run, cannot be
+// opened while one runs.
 #include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
@@ -53,7 +54,7 @@ class TransferTest : public GuiTest {
   std::vector<int> CommandsBefore;
 };
 
-enum class TRestartAction { ViewFromTool, SurfaceClick, SettingsApply };
+enum class TRestartAction { SurfaceClick, SettingsApply };
 
 struct RestartCase {
   int Operation;
@@ -65,11 +66,6 @@ class RestartQuestionTest : public TransferTest, public ::testing::WithParamInte
  protected:
   void Act() {
     switch (GetParam().Action) {
-      case TRestartAction::ViewFromTool:
-        Main->MITotalHexFile->trigger();
-        ToolView();
-        Main->MIViewSwDl->trigger();
-        break;
       case TRestartAction::SurfaceClick:
         ClickSurface();
         break;
@@ -99,7 +95,7 @@ TEST_P(RestartQuestionTest, NoKeepsTheTransferAndYesAbortsItBeforeTheRestart) {
   EXPECT_EQ(Script.Commands(), CommandsBefore);
   EXPECT_EQ(Main->Config.Port, port) << "the settings in force stay";
 
-  // The tool was left open by the first try; the same action again.
+  // The same action again.
   Dialogs.Answers.push_back(mbYes);
   Act();
   ASSERT_EQ(Dialogs.Messages.size(), 2u);
@@ -116,7 +112,7 @@ TEST_P(RestartQuestionTest, NoKeepsTheTransferAndYesAbortsItBeforeTheRestart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, RestartQuestionTest,
-    ::testing::Values(RestartCase{1, TRestartAction::ViewFromTool, 1}, RestartCase{1, TRestartAction::SurfaceClick, 1},
+    ::testing::Values(RestartCase{1, TRestartAction::SurfaceClick, 1},
                       RestartCase{1, TRestartAction::SettingsApply, 1},
                       RestartCase{4, TRestartAction::SurfaceClick, 0},
                       RestartCase{4, TRestartAction::SettingsApply, 0}));
@@ -146,18 +142,42 @@ TEST_F(TransferTest, TheViewMenuFollowsStateChangesTheChannelDoesNotFlag) {
   }
 }
 
-TEST_F(TransferTest, TheToolShowsTheViewMenuOnceNoTransferRunsAndLeavingItEnablesItsItem) {
-  StartTransfer(1);
+// The tool would replace the view that shows the run and its Abort button,
+// with View hidden: its item is disabled by the rule that hides View.
+class ToolDuringTransferTest : public TransferTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ToolDuringTransferTest, TheToolIsOutOfReachUntilTheTransferEnds) {
+  StartTransfer(GetParam());
   EXPECT_FALSE(ViewMenuShown());
+  EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
+  Main->MITotalHexFile->trigger();
+  Main->MITotalHexFileClick();
+  DownloadView();
+  EXPECT_TRUE(Dialogs.Messages.empty());
+  EXPECT_EQ(Script.Commands(), CommandsBefore) << "the run goes on";
+  // The watch over the channel sets it by the same rule.
+  Main->MITotalHexFile->setEnabled(true);
+  Main->MIView->menuAction()->setVisible(true);
+  EXPECT_TRUE(RunUntil([&] { return !ViewMenuShown() && !Main->MITotalHexFile->isEnabled(); }, 2000));
+
+  // The run ends without a flagged change: both come back.
+  Script.State = GetParam() == 1 ? 1 : 0;
+  ASSERT_TRUE(RunUntil([&] { return ViewMenuShown(); }, 2000));
+  EXPECT_TRUE(Main->MITotalHexFile->isEnabled());
   Main->MITotalHexFile->trigger();
   ToolView();
-  EXPECT_FALSE(ViewMenuShown()) << "the download still runs";
-  EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
+  EXPECT_TRUE(ViewMenuShown());
+  EXPECT_FALSE(Main->MITotalHexFile->isEnabled()) << "the tool is shown";
+}
 
-  // The download ends while the tool is shown.
-  Script.State = 1;
-  Script.ChangeFlagged = true;
-  ASSERT_TRUE(RunUntil([&] { return ViewMenuShown(); }, 2000)) << "the way back from the tool";
+INSTANTIATE_TEST_SUITE_P(Transfers, ToolDuringTransferTest, ::testing::Values(1, 4));
+
+TEST_F(TransferTest, LeavingTheToolEnablesItsItemAndTheToolShowsTheViewMenu) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nTOOLMENU=1\r\nOPERATION=Software Download - K7310\r\n");
+  Main->MITotalHexFile->trigger();
+  ToolView();
+  EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
+  EXPECT_TRUE(Main->MITotalHexFile->isChecked());
 
   Main->MIViewSwDl->trigger();
   DownloadView();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
@@ -40,6 +41,7 @@
 #include "views/Framestart.h"
 #include "views/Frameserswdl.h"
 #include "views/Frametooltotalhex.h"
+#include "views/Radiogroup.h"
 
 namespace {
 
@@ -74,10 +76,25 @@ class TPosingChannel : public CmBase {
 
 // The dialogs answered without a user: file dialogs take the next queued
 // name, questions are answered Yes (or OK); every box is reported on stderr.
+// A box asked for with ShowNextBox is shown for real and captured.
 class TUnattendedDialogs : public TDialogs {
  public:
-  TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon, int buttons) override {
+  TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
+                        TMsgButton defaultButton = mbNone) override {
     std::fprintf(stderr, "screenshots: message \"%s\" (%s)\n", text.c_str(), caption.c_str());
+    if (BoxShot) {
+      // Captured once up, then closed with its default button.
+      QTimer::singleShot(600, [shot = std::move(BoxShot)] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+          if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+            shot(box);
+            box->accept();
+            return;
+          }
+      });
+      BoxShot = nullptr;
+      return Toolkit.MessageBox(text, caption, icon, buttons, defaultButton);
+    }
     return buttons & mbYes ? mbYes : mbOK;
   }
   bool OpenFile(const TFileDialogRequest&, std::string& fileName) override { return Next(fileName); }
@@ -85,8 +102,11 @@ class TUnattendedDialogs : public TDialogs {
   void Beep() override {}
 
   std::deque<std::string> Names;
+  // Called with the next box while it is shown.
+  std::function<void(QWidget*)> BoxShot;
 
  private:
+  TQtDialogs Toolkit;
   bool Next(std::string& fileName) {
     if (Names.empty()) return false;
     fileName = Names.front();
@@ -127,6 +147,17 @@ bool Capture(QWidget* window, const QString& file) {
   if (QScreen* screen = window->screen()) shot = screen->grabWindow(window->winId());
   if (shot.isNull()) shot = window->grab();
   const bool ok = shot.save(file, "PNG");
+  std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.toLocal8Bit().constData());
+  return ok;
+}
+
+// The window with a box over it, as the screen shows them.
+bool CaptureWithBox(QWidget* window, QWidget* box, const QString& file) {
+  Pump(200);
+  const QRect area = window->frameGeometry().united(box->frameGeometry());
+  QPixmap shot;
+  if (QScreen* screen = window->screen()) shot = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+  const bool ok = !shot.isNull() && shot.save(file, "PNG");
   std::printf("%s %s\n", ok ? "wrote" : "FAILED", file.toLocal8Bit().constData());
   return ok;
 }
@@ -279,6 +310,7 @@ int RunScreenshots(const QString& folder) {
   qputenv("QMSS_INI", QByteArray::fromStdString(dir + "/QMScaleService.INI"));
 
   WriteHexFile(dir + "/main_v12.hex", 0x08000000, SampleImage(0x2400, 1));
+  WriteHexFile(dir + "/main_v13.hex", 0x08000000, SampleImage(0x2600, 5));
   WriteHexFile(dir + "/display_v3.hex", 0x08000000, SampleImage(0x900, 2));
   WriteHexFile(dir + "/lccomm_v2.hex", 0x08000000, SampleImage(0x600, 3));
   WriteHexFile(dir + "/ethernet_v5.hex", 0x08000000, SampleImage(0x700, 4));
@@ -348,12 +380,37 @@ int RunScreenshots(const QString& folder) {
     }
     failures += !Capture(&main, out + "/download-running.png");
 
-    // The tool opened while the download runs, and the download ending
-    // meanwhile: the View menu comes back.
+    // The tool is out of reach while the download runs; once it has ended
+    // the tool opens with the parts and total of before.
     main.MITotalHexFile->trigger();
+    if (!dynamic_cast<TFrSerSwDl*>(main.CurrentView()) || main.MITotalHexFile->isEnabled()) {
+      std::printf("FAILED: Tools, Total Hex File is offered while the download runs\n");
+      ++failures;
+    }
     SetPose(1, "Download done. Ready for new download");
-    PumpUntil([&main] { return main.MIView->menuAction()->isVisible(); }, 2000);
+    PumpUntil([&main] { return main.MITotalHexFile->isEnabled(); }, 2000);
+    main.MITotalHexFile->trigger();
     failures += !Capture(&main, out + "/totalhex-after-transfer.png");
+
+    // Another Main file after Combine: the total shown is marked as made
+    // before it, and Save refuses it.
+    {
+      TFrToolTotalHexVCL& tool = dynamic_cast<TFrToolTotalHex*>(main.CurrentView())->Widgets();
+      dialogs.Names.push_back(dir + "/main_v13.hex");
+      tool.bLoadMain->click();
+      tool.rgDisplay->SetItemIndex(4);
+      tool.rgDisplayClick();
+      bool shown = false;
+      dialogs.BoxShot = [&](QWidget* box) {
+        shown = true;
+        failures += !CaptureWithBox(&main, box, out + "/totalhex-stale-save.png");
+      };
+      tool.BSave->click();
+      if (!shown) {
+        std::printf("FAILED totalhex-stale-save.png: no box\n");
+        ++failures;
+      }
+    }
     main.MIViewSwDl->trigger();
     WaitForRestart(main);
     w = &dynamic_cast<TFrSerSwDl*>(main.CurrentView())->Widgets();

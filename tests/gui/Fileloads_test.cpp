@@ -1,0 +1,225 @@
+// What the download view's Open takes and where its dialogs start: a file
+// that gives the operation nothing to send is refused, a damaged file is
+// loaded only on purpose and stays marked, and the dialogs start in a folder
+// the user can write.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
+#include <unistd.h>
+
+#include "core/Model.h"
+#include "files/Inipath.h"
+#include "tests/gui/Guifixture.h"
+#include "tests/gui/Hexsamples.h"
+#include "tests/support/Eventloop.h"
+#include "views/Frameserswdl.h"
+
+namespace {
+
+struct NoDataCase {
+  const char* Name;
+  int Operation;
+  const char* Good;         // file name of a file with data
+  std::string GoodText;
+  std::string EmptyText;    // a file without data for the operation
+  const char* Message;
+};
+
+void PrintTo(const NoDataCase& c, std::ostream* out) { *out << c.Name; }
+
+const char* const K7310Message = "The file holds no data for Software Download - K7310.";
+const char* const Trx5170Message = "The file holds no data for Software Download - TRX5170L.";
+const char* const ParametersMessage = "The file holds no data for Parameters from PC to device.";
+
+// Data only in the four cells where the load stamps the TRX5170L checksum.
+std::string OnlyTheChecksumCells() { return HexText(0x000E0000 + 0x17FFC, Counting(4, 0x11)); }
+
+}  // namespace
+
+class NoDataTest : public GuiTest, public ::testing::WithParamInterface<NoDataCase> {};
+
+TEST_P(NoDataTest, IsRefusedWithTheFormsErrorBoxAndTheOperationKeepsItsFile) {
+  const NoDataCase& c = GetParam();
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  TFrSerSwDlVCL& w = OpenDownloadView(c.Operation).Widgets();
+  TModelSwDl& swdl = Main->ModelRef().SwDl;
+  WriteFile(c.Good, c.GoodText);
+  const std::string empty = std::string("nodata.") + (c.Operation == 3 ? "txt" : "hex");
+  WriteFile(empty, c.EmptyText);
+  Dialogs.OpenNames.push_back(Path(c.Good));
+  w.bOpen->click();
+  ASSERT_TRUE(Dialogs.Messages.empty());
+  const std::vector<std::string> lines = swdl.DataLines();
+  const auto image = swdl.CurrentImage();
+
+  Dialogs.OpenNames.push_back(Path(empty));
+  w.bOpen->click();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << "one box, no question about damaged records";
+  EXPECT_EQ(Dialogs.Messages[0].Text, c.Message);
+  EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
+  EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
+  EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
+  EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "the channel hears nothing of it";
+  EXPECT_EQ(w.eFileName->text().toStdString(), Path(c.Good));
+  EXPECT_EQ(swdl.DataLines(), lines);
+  EXPECT_EQ(swdl.CurrentImage(), image);
+  EXPECT_EQ(w.mHexFile->Count(), static_cast<int>(lines.size()));
+  EXPECT_TRUE(w.bDownload->isVisibleTo(&w));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NoDataTest,
+    ::testing::Values(
+        NoDataCase{"K7310EndRecordOnly", 1, "fw.hex", HexText(0x08000000, Counting(16)), ":00000001FF\r\n",
+                   K7310Message},
+        NoDataCase{"K7310EmptyFile", 1, "fw.hex", HexText(0x08000000, Counting(16)), "", K7310Message},
+        NoDataCase{"K7310TextFileNamedHex", 1, "fw.hex", HexText(0x08000000, Counting(16)),
+                   "These are release notes.\r\nNot a HEX file.\r\n", K7310Message},
+        // Past the Ethernet processor's range: in no processor's range.
+        NoDataCase{"K7310DataOutsideEveryProcessor", 1, "fw.hex", HexText(0x08000000, Counting(16)),
+                   HexText(0x08100000, Counting(16)), K7310Message},
+        NoDataCase{"Trx5170lEndRecordOnly", 2, "fw.hex", HexText(0x000E0000, Counting(16)), ":00000001FF\r\n",
+                   Trx5170Message},
+        NoDataCase{"Trx5170lOnlyTheChecksumCells", 2, "fw.hex", HexText(0x000E0000, Counting(16)),
+                   OnlyTheChecksumCells(), Trx5170Message},
+        NoDataCase{"ParametersWithoutAParameterLine", 3, "par.txt", "Par.1: Scale type :2\r\n",
+                   "Scale parameters\r\nno parameter here\r\nPar.0: not a number :1\r\n", ParametersMessage},
+        NoDataCase{"ParametersEmptyFile", 3, "par.txt", "Par.1: Scale type :2\r\n", "", ParametersMessage}),
+    [](const ::testing::TestParamInfo<NoDataCase>& param) { return std::string(param.param.Name); });
+
+TEST_F(GuiTest, AFileWithDataInOneProcessorOrBesidesTheChecksumLoads) {
+  struct Case {
+    int Operation;
+    std::string Text;
+  };
+  const Case cases[] = {{1, HexText(0x080A0000, Counting(4))},  // the Ethernet part alone
+                        {2, HexText(0x000E0000 + 0x17FF0, Counting(1))},
+                        {3, "Par.70000:1\r\n"}};  // skipped by the run, named by its own warning
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Operation);
+    TFrSerSwDlVCL& w = OpenDownloadView(c.Operation).Widgets();
+    const std::string name = c.Operation == 3 ? "par.txt" : "fw.hex";
+    WriteFile(name, c.Text);
+    Dialogs.Messages.clear();
+    Dialogs.OpenNames.push_back(Path(name));
+    w.bOpen->click();
+    for (const std::string& text : Dialogs.Texts())
+      EXPECT_EQ(text.find("holds no data"), std::string::npos) << text;
+    EXPECT_EQ(w.eFileName->text().toStdString(), Path(name));
+  }
+}
+
+TEST_F(GuiTest, LoadAnywayAnswersNoOnEnterAndAFileLoadedAnywayStaysMarked) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
+  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(48, 7)), 3));
+  WriteFile("good.hex", HexText(0x08000000, Counting(32)));
+
+  Dialogs.OpenNames.push_back(Path("bad.hex"));
+  Dialogs.Answers.push_back(mbYes);
+  w.bOpen->click();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
+  EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
+  EXPECT_EQ(w.eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  // The mark belongs to the image: another operation and back still shows it.
+  OpenDownloadView(2);
+  EXPECT_TRUE(w.eFileName->text().isEmpty());
+  OpenDownloadView(1);
+  EXPECT_EQ(DownloadView().Widgets().eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
+
+  Dialogs.OpenNames.push_back(Path("good.hex"));
+  DownloadView().Widgets().bOpen->click();
+  EXPECT_EQ(DownloadView().Widgets().eFileName->text().toStdString(), Path("good.hex"));
+}
+
+// The toolkit's box behind the seam: Enter presses the default button named.
+TEST(QtMessageBox, EnterPressesTheDefaultButtonTheCallerNames) {
+  struct Case {
+    int Buttons;
+    TMsgButton Default;
+    TMsgButton Answer;
+  };
+  const Case cases[] = {{mbYes | mbNo, mbNo, mbNo}, {mbYes | mbNo, mbNone, mbYes}, {mbOK | mbCancel, mbNone, mbOK}};
+  for (const Case& c : cases) {
+    bool pressed = false;
+    // Presses Enter in the box once it is up.
+    std::function<void()> pressEnter = [&pressed, &pressEnter] {
+      QMessageBox* box = nullptr;
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(top); b && b->isVisible()) box = b;
+      if (!box) {
+        QTimer::singleShot(20, pressEnter);
+        return;
+      }
+      QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(box, &enter);
+      pressed = true;
+      if (box->isVisible()) box->reject();
+    };
+    QTimer::singleShot(20, pressEnter);
+    TQtDialogs dialogs;
+    const TMsgButton answer = dialogs.MessageBox("Load anyway?", "Warning", TMsgIcon::Warning, c.Buttons, c.Default);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(answer, c.Answer) << "buttons " << c.Buttons;
+  }
+}
+
+TEST_F(GuiTest, TheDialogsStartInTheWorkingFolderWhenTheProgramsFolderIsNotWritable) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  ASSERT_TRUE(QDir(Dir.path()).mkdir("program"));
+  // A folder nobody may write, root included (as /usr/bin is for the user).
+  const std::string locked = "/proc/1";
+  ASSERT_FALSE(FolderWritable(locked));
+  struct Case {
+    std::string Program;
+    std::string Start;
+  };
+  const Case cases[] = {{Path("program"), Path("program")},
+                        {locked, Dir.path().toStdString()},
+                        {Path("gone"), Dir.path().toStdString()}};
+  // Open, for a HEX file and for a parameter file.
+  for (int operation : {1, 3}) {
+    TFrSerSwDlVCL& w = OpenDownloadView(operation).Widgets();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Program);
+      w.ProgramFolder = c.Program;
+      Dialogs.OpenNames.push_back(std::nullopt);
+      w.bOpen->click();
+      EXPECT_EQ(Dialogs.OpenRequests.back().InitialDir, c.Start) << "operation " << operation;
+    }
+  }
+  // Save, for received parameters.
+  TFrSerSwDlVCL& w = OpenDownloadView(4).Widgets();
+  w.bDownload->click();
+  Main->ModelRef().SwDl.AddReceivedLine("Par.7:1");
+  Main->ViewStateChanged();
+  w.bDownload->click();
+  ASSERT_EQ(w.bOpen->text(), "Save");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Program);
+    w.ProgramFolder = c.Program;
+    Dialogs.SaveNames.push_back(std::nullopt);
+    w.bOpen->click();
+    EXPECT_EQ(Dialogs.SaveRequests.back().InitialDir, c.Start);
+  }
+}
+
+TEST(DialogStartFolder, TheProgramsFolderWhenWritableElseTheWorkingFolder) {
+  QTemporaryDir program;
+  ASSERT_TRUE(program.isValid());
+  EXPECT_EQ(DialogStartFolder(program.path().toStdString()), program.path().toStdString());
+  EXPECT_EQ(DialogStartFolder("/proc/1"), QDir::currentPath().toStdString());
+  EXPECT_EQ(DialogStartFolder(""), QDir::currentPath().toStdString());
+  if (geteuid() != 0) {
+    // A folder the user may read but not write.
+    ASSERT_TRUE(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_EQ(DialogStartFolder(program.path().toStdString()), QDir::currentPath().toStdString());
+    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+}
