@@ -76,12 +76,16 @@ TMsgButton TQtDialogs::MessageBox(const std::string& text, const std::string& ca
     if (buttons & p.Ours) set |= p.Qt;
   if (!set) set = QMessageBox::Ok;
   box.setStandardButtons(set);
-  // The first button is the default, as with the system's message boxes.
-  for (const Pair& p : pairs)
-    if (buttons & p.Ours) {
-      box.setDefaultButton(p.Qt);
-      break;
-    }
+  // The first button is the default, as with the system's message boxes,
+  // unless the question asks for No.
+  if ((buttons & mbDefaultNo) && (buttons & mbNo))
+    box.setDefaultButton(QMessageBox::No);
+  else
+    for (const Pair& p : pairs)
+      if (buttons & p.Ours) {
+        box.setDefaultButton(p.Qt);
+        break;
+      }
   const int answer = box.exec();
   for (const Pair& p : pairs)
     if (answer == p.Qt) return p.Ours;

@@ -14,6 +14,9 @@ enum TMsgButton : int {
   mbCancel = 2,
   mbYes = 4,
   mbNo = 8,
+  // Not a button: added to a set with No, makes No the default instead of
+  // the first button (a question whose safe answer is No).
+  mbDefaultNo = 0x100,
 };
 
 // What a file dialog is opened with. Filter uses the "description|pattern"

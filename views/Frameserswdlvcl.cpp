@@ -137,6 +137,8 @@ void TFrSerSwDlVCL::LoadHexFile(const std::string& fileName) {
 }
 
 void TFrSerSwDlVCL::LoadParameterFile(const std::string& fileName) {
+  // Asked before the file replaces the list in use: No keeps that one.
+  if (!AcceptLongParameterValues(LongParameterValues(ReadTextLines(fileName)))) return;
   UASwDlFileLoad action;
   action.FileName = fileName;
   Controller.Execute(action);

@@ -10,6 +10,7 @@
 #include "cli/Jsonline.h"
 #include "cli/Loglines.h"
 #include "cli/Runmeter.h"
+#include "core/Runoutcome.h"
 
 namespace {
 
@@ -45,9 +46,10 @@ TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
        50, 1000, {0}},
       {"the next part with data reached: the one before is behind it",
        {Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Connecting, 2)}, 50, 1000, {0}},
+      // The bytes written stay as far as they got (the log's figure).
       {"a part whose verification fails is written again from its start",
        {Record(CmPhase::Verifying, 0, 800, 1000), Record(CmPhase::Connecting, 0), Record(CmPhase::Transferring, 0, 100, 1000)},
-       200.0 / 6000 * 100, 100, {}},
+       200.0 / 6000 * 100, 1000, {}},
       {"the last part in its verification",
        {Record(CmPhase::Finishing, CmRunStatus::NoPart), Record(CmPhase::Verifying, 3, 250, 500)},
        (3000 + 1500 + 1000 + 250) / 60.0, 2000, {}},
@@ -64,6 +66,29 @@ TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
     EXPECT_EQ(f.UnitsTotal, 2000);
     EXPECT_EQ(meter.VerifiedParts(), c.Verified);
   }
+}
+
+// The bytes written of a run that was stopped after a retry had started it
+// again: the closing line and the done event say what the log's line says.
+TEST(RunMeter, BytesWrittenAreTheLogLinesFigure) {
+  const std::vector<int64_t> parts = {1000, 0, 500, 500};
+  const std::vector<CmRunStatus> records = {
+      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 1000, 1000),
+      Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Finishing, CmRunStatus::NoPart),
+      Record(CmPhase::Connecting, 2),           Record(CmPhase::Transferring, 2, 256, 500),
+      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 100, 1000),
+      Record(CmPhase::Stopped, CmRunStatus::NoPart)};
+  TRunMeter meter(parts, true);
+  TRunOutcome outcome;
+  TRunEnd end;
+  bool ended = false;
+  for (const CmRunStatus& r : records) {
+    meter.Update(r, 10);
+    ended = outcome.Take(r, TRunOutcome::Clock::now(), end) || ended;
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end.Units, 1256);
+  EXPECT_EQ(meter.Figures().UnitsDone, end.Units);
 }
 
 TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
