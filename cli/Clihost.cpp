@@ -21,6 +21,8 @@ constexpr int SignalPollMs = 50;
 // How often the device's byte count is looked at: the stall and the
 // connect time-out end within this much of their time.
 constexpr int AnswerWatchMs = 250;
+// How long Shutdown waits for the status of a run just stopped.
+constexpr int StoppedStatusMs = 2000;
 }  // namespace
 
 TCliHost::TCliHost(std::string iniPath)
@@ -211,6 +213,14 @@ void TCliHost::Shutdown() {
   Timeout.Stop();
   AnswerWatch.Stop();
   if (ModelPtr) {
+    // A run stopped a moment ago: a channel whose steps never block has
+    // taken the stop at once, and shows it at its next step. Served before
+    // the worker is told to end, so that the stop is published and the log
+    // gets the run's closing line; a blocking step hands over anyway.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StoppedStatusMs);
+    while (IsRunPhase(ModelPtr->SwDl.RunStatus().Phase) && ModelPtr->ThreadRunning() &&
+           std::chrono::steady_clock::now() < until)
+      TCliLoop::Events.ProcessPending(5);
     CloseRequested = true;
     ModelPtr->StopCommunication();
     // The worker finishes its step and hands over its last status and its end

@@ -604,7 +604,7 @@ TEST_P(Stall, ADeviceThatGoesQuietEndsTheRunWithExitFive) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Start(dir, simArgs)) << sim.Error();
 
-  const TQmssResult r = dir.Run({"download", c.Kind, file, "-p", sim.Port(), "--baud", c.Baud}, 200000);
+  const TQmssResult r = dir.Run({"download", c.Kind, file, "-p", sim.Port(), "--baud", c.Baud, "--json"}, 200000);
   ASSERT_EQ(sim.Stop(), 0);
   EXPECT_EQ(r.ExitCode, 5) << r.Err;
   EXPECT_NE(r.Err.find(std::string("qmss download: the device stopped answering at ") + c.Where),
@@ -615,6 +615,14 @@ TEST_P(Stall, ADeviceThatGoesQuietEndsTheRunWithExitFive) {
       << r.Err;
   EXPECT_NE(CompactJson(dir.Read("dump/summary.json")).find("\"frozen\":true"), std::string::npos)
       << dir.Read("dump/summary.json");
+  // One figure for the bytes written: the done event's is the log's.
+  const std::vector<QJsonObject> events = JsonEvents(r.Out);
+  ASSERT_FALSE(events.empty());
+  ASSERT_EQ(Name(events.back()), "done") << r.Out;
+  const int bytes = events.back()["bytes"].toInt();
+  EXPECT_GT(bytes, 0);
+  EXPECT_NE(dir.Read("LOG.TXT").find(": stopped, " + std::to_string(bytes) + " bytes, "), std::string::npos)
+      << r.Out << dir.Read("LOG.TXT");
 }
 
 INSTANTIATE_TEST_SUITE_P(
