@@ -604,7 +604,7 @@ TEST_P(Stall, ADeviceThatGoesQuietEndsTheRunWithExitFive) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Start(dir, simArgs)) << sim.Error();
 
-  const TQmssResult r = dir.Run({"download", c.Kind, file, "-p", sim.Port(), "--baud", c.Baud, "--json"}, 200000);
+  const TQmssResult r = dir.Run({"download", c.Kind, file, "-p", sim.Port(), "--baud", c.Baud}, 200000);
   ASSERT_EQ(sim.Stop(), 0);
   EXPECT_EQ(r.ExitCode, 5) << r.Err;
   EXPECT_NE(r.Err.find(std::string("qmss download: the device stopped answering at ") + c.Where),
@@ -613,16 +613,20 @@ TEST_P(Stall, ADeviceThatGoesQuietEndsTheRunWithExitFive) {
   EXPECT_NE(r.Err.find(": check the cable and the power; the device holds an incomplete firmware; stopping the run"),
             std::string::npos)
       << r.Err;
+  // Before it was given up, the progress said that the device was late.
+  EXPECT_NE(r.Err.find("waiting for the device"), std::string::npos) << r.Err;
   EXPECT_NE(CompactJson(dir.Read("dump/summary.json")).find("\"frozen\":true"), std::string::npos)
       << dir.Read("dump/summary.json");
-  // One figure for the bytes written: the done event's is the log's.
-  const std::vector<QJsonObject> events = JsonEvents(r.Out);
-  ASSERT_FALSE(events.empty());
-  ASSERT_EQ(Name(events.back()), "done") << r.Out;
-  const int bytes = events.back()["bytes"].toInt();
-  EXPECT_GT(bytes, 0);
-  EXPECT_NE(dir.Read("LOG.TXT").find(": stopped, " + std::to_string(bytes) + " bytes, "), std::string::npos)
-      << r.Out << dir.Read("LOG.TXT");
+  // One figure for the bytes written: the closing line's is the log's.
+  const std::string closing = "qmss download: not finished: ";
+  const size_t at = r.Err.find(closing);
+  ASSERT_NE(at, std::string::npos) << r.Err;
+  std::string bytes;
+  for (size_t i = at + closing.size(); i < r.Err.size() && r.Err[i] != ' '; ++i)
+    if (r.Err[i] != ',') bytes += r.Err[i];
+  EXPECT_NE(bytes, "0");
+  EXPECT_NE(dir.Read("LOG.TXT").find(": stopped, " + bytes + " bytes, "), std::string::npos)
+      << r.Err << dir.Read("LOG.TXT");
 }
 
 INSTANTIATE_TEST_SUITE_P(
