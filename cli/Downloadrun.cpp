@@ -141,7 +141,10 @@ void TDownloadRun::WatchTick(bool heard) {
   // A silent channel may change none of its texts: the waiting time is
   // drawn from here, and the line put back once the device is heard again.
   const bool late = Late();
-  if (late || WasLate) PostDraw();
+  if (late || WasLate) {
+    Meter.SetSeconds(Seconds());  // the clock goes on while nothing else moves
+    PostDraw();
+  }
   WasLate = late;
 }
 
