@@ -10,6 +10,7 @@
 #include "cli/Jsonline.h"
 #include "cli/Loglines.h"
 #include "cli/Runmeter.h"
+#include "cli/Runtimeout.h"
 #include "core/Runoutcome.h"
 
 namespace {
@@ -110,6 +111,29 @@ TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
   EXPECT_EQ(f.UnitsDone, 1000);
   EXPECT_EQ(f.SecondsLeft, 0);
   EXPECT_EQ(meter.VerifiedParts(), std::vector<int>{0});
+}
+
+// How long a device may stay silent in a run: six times the longest wait
+// for one answer (1 s plus the largest answer's wire time), at least 10 s.
+// The TRX5170L's largest answer comes at 1200 baud whatever the rate.
+TEST(StallTimeout, SixAnswerWaitsAtTheLinesRateAndAtLeastTenSeconds) {
+  struct Case {
+    bool K7310;
+    int32_t Baud;
+    char Parity;
+    double Seconds;
+  };
+  const Case cases[] = {{true, 1200, 'E', 6 * (1 + 256 * 11 / 1200.0)},
+                        {true, 1200, 'N', 6 * (1 + 256 * 10 / 1200.0)},
+                        {true, 9600, 'E', 10},
+                        {true, 115200, 'E', 10},
+                        {false, 1200, 'E', 10},
+                        {false, 115200, 'E', 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.K7310 ? "K7310 at " : "TRX5170L at ") + std::to_string(c.Baud) + c.Parity);
+    EXPECT_NEAR(StallTimeoutSeconds(AnswerWaitSeconds(c.K7310, c.Baud, c.Parity)), c.Seconds, 0.01);
+  }
+  EXPECT_NEAR(AnswerWaitSeconds(false, 115200, 'E'), 1 + 15 * 11 / 1200.0, 0.001);
 }
 
 TEST(FigureText, NumbersDurationsAndClosingLines) {
