@@ -18,6 +18,11 @@ int TimerMs(double seconds) {
 }
 
 constexpr int SignalPollMs = 50;
+// How often the device's byte count is looked at: the stall and the
+// connect time-out end within this much of their time.
+constexpr int AnswerWatchMs = 250;
+// How long Shutdown waits for the status of a run just stopped.
+constexpr int StoppedStatusMs = 2000;
 }  // namespace
 
 TCliHost::TCliHost(std::string iniPath)
@@ -27,10 +32,7 @@ TCliHost::TCliHost(std::string iniPath)
               [this] {
                 if (OnTimeout) OnTimeout();
               }),
-      AnswerWatch(TCliLoop::Events, 0,
-                  [this] {
-                    if (!Done && !DeviceAnswered() && OnNoAnswer) OnNoAnswer();
-                  }),
+      AnswerWatch(TCliLoop::Events, AnswerWatchMs, [this] { WatchTick(); }),
       SignalWatch(TCliLoop::Events, SignalPollMs, [this] {
         TakeSignal();
         SignalWatch.Start();
@@ -51,6 +53,8 @@ TCliHost::~TCliHost() {
   OnBeforeMessage = nullptr;
   OnLogLine = nullptr;
   OnNoAnswer = nullptr;
+  OnStall = nullptr;
+  OnWatchTick = nullptr;
   Shutdown();
 }
 
@@ -88,7 +92,11 @@ void TCliHost::ShowError(const std::string& message) {
   if (OnBeforeMessage) OnBeforeMessage();
   std::fprintf(stderr, "qmss: %s\n", message.c_str());
   std::fflush(stderr);
-  if (OnPortError && OnPortError()) return;
+  if (OnPortError && OnPortError()) {
+    // The port is gone: silence is expected until it is back.
+    AnswerWatch.Stop();
+    return;
+  }
   // Otherwise the command line does not rebuild a failed channel: the
   // worker's end routine then closes instead of arming the restart timer.
   CloseRequested = true;
@@ -118,14 +126,48 @@ int TCliHost::StopExitCode() const {
   return StopSignalNumber == SIGTERM ? ExitTerminate : ExitInterrupt;
 }
 
-void TCliHost::WatchForAnswer(double seconds) {
-  AnswerWatch.Start(TimerMs(seconds));
+void TCliHost::WatchForAnswer(double connectSeconds, double stallSeconds) {
+  ConnectSeconds = connectSeconds;
+  StallSeconds = stallSeconds;
+  WatchedBytes = DeviceBytes();
+  HeardAt = std::chrono::steady_clock::now();
+  AnswerWatch.Start();
 }
 
-bool TCliHost::DeviceAnswered() const {
-  const CmBase* channel = ModelPtr ? ModelPtr->CurrentChannel() : nullptr;
-  return channel && channel->BytesReceived() > 0;
+void TCliHost::WatchTick() {
+  if (Done) return;
+  const uint64_t bytes = DeviceBytes();
+  // A rebuilt channel counts from 0 again: any change is news.
+  const bool heard = bytes != WatchedBytes;
+  if (heard) {
+    WatchedBytes = bytes;
+    HeardAt = std::chrono::steady_clock::now();
+  }
+  if (OnWatchTick) OnWatchTick(heard);
+  if (Done) return;
+  const double silent = SecondsSilent();
+  if (!DeviceAnswered()) {
+    if (silent >= ConnectSeconds) {
+      if (OnNoAnswer) OnNoAnswer();
+      return;
+    }
+  } else if (StallSeconds > 0 && silent >= StallSeconds) {
+    if (OnStall) OnStall();
+    return;
+  }
+  AnswerWatch.Start();
 }
+
+double TCliHost::SecondsSilent() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - HeardAt).count();
+}
+
+uint64_t TCliHost::DeviceBytes() const {
+  const CmBase* channel = ModelPtr ? ModelPtr->CurrentChannel() : nullptr;
+  return channel ? channel->BytesReceived() : 0;
+}
+
+bool TCliHost::DeviceAnswered() const { return DeviceBytes() > 0; }
 
 bool TCliHost::Start(uint8_t operation, int port, std::optional<int> baud, std::optional<char> parity) {
   ModelPtr = std::make_unique<TModel>(*this, /*writeIniAtExit=*/false);
@@ -171,6 +213,14 @@ void TCliHost::Shutdown() {
   Timeout.Stop();
   AnswerWatch.Stop();
   if (ModelPtr) {
+    // A run stopped a moment ago: a channel whose steps never block has
+    // taken the stop at once, and shows it at its next step. Served before
+    // the worker is told to end, so that the stop is published and the log
+    // gets the run's closing line; a blocking step hands over anyway.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StoppedStatusMs);
+    while (IsRunPhase(ModelPtr->SwDl.RunStatus().Phase) && ModelPtr->ThreadRunning() &&
+           std::chrono::steady_clock::now() < until)
+      TCliLoop::Events.ProcessPending(5);
     CloseRequested = true;
     ModelPtr->StopCommunication();
     // The worker finishes its step and hands over its last status and its end

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,10 +78,20 @@ class TCliHost : private TCliLoop, public THost {
   int StopSignal() const { return StopSignalNumber; }
   int StopExitCode() const;
 
-  // Calls OnNoAnswer once, seconds from now, when no byte at all has come
-  // from the device by then: a switched-off scale is given up early.
+  // Watches the bytes from the device from now on, a few times a second.
+  // OnNoAnswer once when no byte at all has come within connectSeconds: a
+  // switched-off scale is given up early. OnStall once when, after the
+  // first byte, none has come for stallSeconds (0: never): a device that
+  // went quiet in the middle of a run is given up too. OnWatchTick at every
+  // look, with whether bytes came since the last one. A port error stops
+  // the watch (a rebuilt channel's run watches again).
   std::function<void()> OnNoAnswer;
-  void WatchForAnswer(double seconds);
+  std::function<void()> OnStall;
+  std::function<void(bool heard)> OnWatchTick;
+  void WatchForAnswer(double connectSeconds, double stallSeconds = 0);
+  // Seconds since the last byte came from the device, or since the watch
+  // started when none has come since.
+  double SecondsSilent() const;
   // Whether any byte has come from the device since the port was opened.
   bool DeviceAnswered() const;
 
@@ -93,6 +104,8 @@ class TCliHost : private TCliLoop, public THost {
  private:
   static void TextChanged(void* host);
   void TakeSignal();
+  void WatchTick();
+  uint64_t DeviceBytes() const;
 
   std::string IniPath;
   TLogFile Log;
@@ -105,7 +118,11 @@ class TCliHost : private TCliLoop, public THost {
   std::unique_ptr<TController> ControllerPtr;
   int SubscriptionIds[3] = {};
   THostTimer Timeout;
-  THostTimer AnswerWatch;
+  THostTimer AnswerWatch;  // looks at the device's byte count while a run is watched
+  double ConnectSeconds = 0;
+  double StallSeconds = 0;
+  uint64_t WatchedBytes = 0;
+  std::chrono::steady_clock::time_point HeardAt{};  // the last byte seen, or the watch's start
   THostTimer SignalWatch;  // asks for a stop signal every 50 ms
   int StopSignalNumber = 0;
   bool Done = false;

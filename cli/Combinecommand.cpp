@@ -65,8 +65,10 @@ int RunCombineCommand(const std::vector<std::string>& args) {
   try {
     total.Save(out);
   } catch (const TextFileError& e) {
+    // A file that cannot be written is unusable output, as an unreadable
+    // input is.
     std::fprintf(stderr, "qmss combine: %s\n", e.what());
-    return ExitFailed;
+    return ExitUsage;
   }
   const HexFile& image = total.Image(5);
   std::printf("%s: %zu lines, used length %d\n", out.c_str(), image.Lines() ? image.Lines()->size() : 0,

@@ -11,7 +11,8 @@ enum TExitCode : int {
   ExitUsage = 2,        // bad usage, unreadable or unusable input
   ExitLoadReport = 3,   // the file's load report found problems and --force was not given
   ExitPortFailed = 4,   // the port could not be opened (the cause is on stderr)
-  ExitNoAnswer = 5,     // no byte at all came from the device
+  ExitNoAnswer = 5,     // no answer from the device, at the start or in the middle of a run
+  ExitDiffers = 6,      // the device differs from the file
   ExitInterrupt = 130,  // stopped by SIGINT (128 + the signal's number, as shells report it)
   ExitTerminate = 143,  // stopped by SIGTERM
 };

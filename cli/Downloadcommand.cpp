@@ -4,6 +4,7 @@
 // channel's run status, until the run has completed, failed, timed out or
 // been stopped. With several ports, the file is checked here once and each
 // port is handed to a worker process of its own (Paralleldownload).
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "cli/Paralleldownload.h"
 #include "cli/Runtimeout.h"
 #include "comm/Channelcodes.h"
+#include "comm/Commswdl5170.h"
 #include "comm/K7310map.h"
 #include "comm/Portmap.h"
 #include "core/Modelswdl.h"
@@ -29,7 +31,8 @@ namespace {
 
 const char* const DownloadUsage =
     "Usage: qmss download k7310|trx5170l FILE -p|--port PORT [-p PORT ...] [--baud N] [--parity N|E|O]\n"
-    "                     [--timeout S] [--connect-timeout S] [--reconnect S] [--force] [--ini FILE]\n"
+    "                     [--timeout S] [--connect-timeout S] [--stall-timeout S] [--reconnect S]\n"
+    "                     [--force] [--ini FILE]\n"
     "                     [--json] [-q|-v] [--log FILE]\n"
     "  -p, --port PORT      COMn (see qmss ports) or a device path such as " QMSS_DEVICE_PATH_EXAMPLE ";\n"
     "                       give it again for each further device: all are programmed at the same\n"
@@ -39,6 +42,9 @@ const char* const DownloadUsage =
     "                       of the bytes the run sends and receives, plus 60 s)\n"
     "  --connect-timeout S  give up after S seconds when no byte at all has come from the device\n"
     "                       (default 20)\n"
+    "  --stall-timeout S    give up after S seconds without a byte from the device once it has\n"
+    "                       answered (default: six times the longest wait for one answer at the\n"
+    "                       line's rate, at least 10 s)\n"
     "  --reconnect S        after a port error during the run (a cable pulled), wait up to S seconds\n"
     "                       for the port to come back, then start the run again from the beginning\n"
     "                       (default 0: no waiting)\n"
@@ -51,8 +57,10 @@ const char* const DownloadUsage =
     "  --log FILE           the log file (default LOG.TXT; with several ports LOG-<port>.TXT each)\n"
     "  -h, --help           this text\n"
     "Exit: 0 done, 1 the device answered but the run did not finish, 2 usage or unreadable file,\n"
-    "3 load report problems, 4 the port could not be opened, 5 no answer from the device,\n"
-    "130 stopped by SIGINT, 143 stopped by SIGTERM\n";
+    "3 load report problems, 4 the port could not be opened, 5 no answer from the device, at the\n"
+    "start or in the middle of a run, 130 stopped by SIGINT, 143 stopped by SIGTERM\n";
+
+constexpr double LeastLateSeconds = 3;
 
 // What the image holds, one line; false when a K7310 image has nothing for
 // any processor (the run would end at once without talking to the device).
@@ -84,7 +92,8 @@ void PrintEarlyDone(const TDownloadOutput& output, int code, const std::string& 
 // command line but the ports, --json, -q and --log.
 std::vector<std::string> WorkerOptions(const TCliArgs& parsed) {
   std::vector<std::string> words;
-  for (const char* name : {"--baud", "--parity", "--timeout", "--connect-timeout", "--reconnect", "--ini"})
+  for (const char* name :
+       {"--baud", "--parity", "--timeout", "--connect-timeout", "--stall-timeout", "--reconnect", "--ini"})
     if (parsed.Has(name)) {
       words.push_back(name);
       words.push_back(parsed.Value(name));
@@ -101,7 +110,8 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   std::string error;
   if (!parsed.Parse(args,
                     {{"-p,--port", true, true}, {"--baud", true}, {"--parity", true}, {"--timeout", true},
-                     {"--ini", true}, {"--connect-timeout", true}, {"--reconnect", true}, {"--force", false}, {"--json", false},
+                     {"--ini", true}, {"--connect-timeout", true}, {"--stall-timeout", true}, {"--reconnect", true},
+                     {"--force", false}, {"--json", false},
                      {"-q,--quiet", false}, {"-v,--verbose", false}, {"--log", true}, {"-h,--help", false}},
                     error)) {
     std::fprintf(stderr, "qmss download: %s\n%s", error.c_str(), DownloadUsage);
@@ -164,6 +174,13 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     return ExitUsage;
   }
 
+  double stallSeconds = 0;  // 0: from the line's rate, once it is known
+  if (parsed.Has("--stall-timeout") && !ParseSeconds(parsed.Value("--stall-timeout"), stallSeconds)) {
+    std::fprintf(stderr, "qmss download: bad stall time-out \"%s\" (seconds, greater than 0)\n",
+                 parsed.Value("--stall-timeout").c_str());
+    return ExitUsage;
+  }
+
   // The file is read, as the operation reads it, before the port is opened:
   // a file that is no good never touches the device.
   std::shared_ptr<HexFile> image;
@@ -207,7 +224,8 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
       partNames.push_back(K7310Processors[p].Name);
     }
   } else {
-    partUnits.push_back(std::max<int32_t>(image->UsedLength(), 0));
+    // The bytes the channel sends and counts, not the image's extent.
+    partUnits.push_back(CmSwDl5170::DataBytes(*image));
   }
 
   TCliHost host(line.IniPath);
@@ -224,6 +242,8 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   };
   host.OnStop = [&] { stop("stopped", host.StopExitCode()); };
   host.OnNoAnswer = [&] { stop(NoAnswerMessage(line, line.ConnectTimeoutSeconds), ExitNoAnswer); };
+  host.OnStall = [&] { stop(run.StallMessage(), ExitNoAnswer); };
+  host.OnWatchTick = [&run](bool heard) { run.WatchTick(heard); };
   host.OnTimeout = [&] {
     if (!host.DeviceAnswered())
       stop(NoAnswerMessage(line, line.TimeoutSeconds), ExitNoAnswer);
@@ -248,6 +268,11 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   if (line.TimeoutSeconds <= 0)
     line.TimeoutSeconds = RunTimeoutSeconds(k7310 ? K7310RunBytes(*image) : Trx5170RunBytes(*image),
                                             swdl.GetBaudRate(), parity);
+  const double answerWait = AnswerWaitSeconds(k7310, swdl.GetBaudRate(), parity);
+  if (stallSeconds <= 0) stallSeconds = StallTimeoutSeconds(answerWait);
+  // Silences of a few seconds are part of a run (pauses, a long block on a
+  // slow line); beyond two answer waits the device is late.
+  run.SetLateAfter(std::max(LeastLateSeconds, 2 * answerWait));
   run.Output().Message("qmss download: " + fileName + " (" + contents + ") to " + PortDescription(line) + " at " +
                        std::to_string(swdl.GetBaudRate()) + " baud, parity " + std::string(1, parity) +
                        ", time-out " + FormatSeconds(line.TimeoutSeconds) + " s");
@@ -276,11 +301,11 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   load.Prepared = image;
   host.TheController().Execute(load);
   host.SetTimeout(line.TimeoutSeconds);
-  host.WatchForAnswer(line.ConnectTimeoutSeconds);
+  host.WatchForAnswer(line.ConnectTimeoutSeconds, stallSeconds);
   // A run started again after the port came back has its whole time again.
-  run.SetReconnect(reconnectSeconds, PortDescription(line), [&host, &line] {
+  run.SetReconnect(reconnectSeconds, PortDescription(line), [&host, &line, stallSeconds] {
     host.SetTimeout(line.TimeoutSeconds);
-    host.WatchForAnswer(line.ConnectTimeoutSeconds);
+    host.WatchForAnswer(line.ConnectTimeoutSeconds, stallSeconds);
   });
   host.OnPortError = [&run] { return run.PortFailed(); };
   run.Start();

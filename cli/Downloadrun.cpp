@@ -121,10 +121,47 @@ void TDownloadRun::TextChanged() {
                      state + ")");
     Host.Finish(ExitDone);
   }
-  if (!DrawPending) {
-    DrawPending = true;
-    Drawing.Post([this] { Draw(); });
+  PostDraw();
+}
+
+void TDownloadRun::PostDraw() {
+  if (DrawPending) return;
+  DrawPending = true;
+  Drawing.Post([this] { Draw(); });
+}
+
+bool TDownloadRun::Late() const {
+  return Started && !Stopping && LateSeconds > 0 && Host.SecondsSilent() >= LateSeconds &&
+         IsRunPhase(Host.TheModel().SwDl.RunStatus().Phase);
+}
+
+void TDownloadRun::WatchTick(bool heard) {
+  if (!Started || Host.Finished() || Reconnecting) return;
+  if (heard) LastHeardWhere = Where(Host.TheModel().SwDl.RunStatus());
+  // A silent channel may change none of its texts: the waiting time is
+  // drawn from here, and the line put back once the device is heard again.
+  const bool late = Late();
+  if (late || WasLate) {
+    Meter.SetSeconds(Seconds());  // the clock goes on while nothing else moves
+    PostDraw();
   }
+  WasLate = late;
+}
+
+std::string TDownloadRun::Where(const CmRunStatus& status) const {
+  std::string part = "image";
+  if (!PartNames.empty())
+    part = status.Part >= 0 && static_cast<size_t>(status.Part) < PartNames.size()
+               ? PartNames[static_cast<size_t>(status.Part)]
+               : std::string("the end of the run");
+  if (status.Offset >= 0) return part + " offset " + std::to_string(status.Offset);
+  return part + " (" + PhaseName(status.Phase) + ")";
+}
+
+std::string TDownloadRun::StallMessage() const {
+  const std::string where = LastHeardWhere.empty() ? Where(Host.TheModel().SwDl.RunStatus()) : LastHeardWhere;
+  return "the device stopped answering at " + where +
+         ": check the cable and the power; the device holds an incomplete firmware";
 }
 
 void TDownloadRun::LogLine(const std::string& text) {
@@ -152,7 +189,13 @@ void TDownloadRun::Draw() {
   const CmRunStatus& status = swdl.RunStatus();
   const bool counting = status.TotalUnits > 0;
   const TRunFigures f = Meter.Figures();
-  Progress.Show(swdl.StateText.Get(), swdl.AddressText.Get(), swdl.UnitText.Get(),
+  std::string state = swdl.StateText.Get();
+  if (Late()) {
+    // On a terminal the seconds count up; a log gets one line.
+    state = "waiting for the device";
+    if (Progress.IsLive()) state += " (" + FormatSeconds(std::floor(Host.SecondsSilent())) + " s)";
+  }
+  Progress.Show(state, swdl.AddressText.Get(), swdl.UnitText.Get(),
                 counting ? static_cast<long>(status.DoneUnits) : -1, counting ? static_cast<long>(status.TotalUnits) : 0,
                 Started ? &f : nullptr);
 }

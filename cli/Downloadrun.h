@@ -34,6 +34,13 @@ class TDownloadRun {
   void TextChanged();
   // A text the channel logged: a failure event (--json), a line on stderr (-v).
   void LogLine(const std::string& text);
+  // A look at the device's silence (TCliHost::OnWatchTick): where the run
+  // was when the device was last heard; the live line once an answer is late.
+  void WatchTick(bool heard);
+  // An answer counts as late once the device has been silent this long.
+  void SetLateAfter(double seconds) { LateSeconds = seconds; }
+  // "the device stopped answering at Main processor offset 4096: ..."
+  std::string StallMessage() const;
   // Time-outs and signals: the run is stopped as the Abort button stops it.
   void Stop(const std::string& why, int code);
   void Start();
@@ -56,6 +63,10 @@ class TDownloadRun {
   void Draw();
   void GiveUpReconnecting();
   void Observe();  // takes the current run status into the meter and events
+  // Where a run is, for messages: "Main processor offset 4096", "image (connecting)".
+  std::string Where(const CmRunStatus& status) const;
+  bool Late() const;
+  void PostDraw();
   double Seconds() const;
 
   TCliHost& Host;
@@ -76,6 +87,9 @@ class TDownloadRun {
   bool Started = false;
   bool Stopping = false;
   bool DrawPending = false;
+  double LateSeconds = 0;  // 0: never shown
+  bool WasLate = false;
+  std::string LastHeardWhere;
   int32_t RunsBefore = 0;
   int LastPart = -2;
   std::chrono::steady_clock::time_point StartTime;

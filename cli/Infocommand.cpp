@@ -80,11 +80,16 @@ int RunInfoCommand(const std::vector<std::string>& args) {
 
   const HexLoadReport& report = image->Report();
   const bool k7310 = std::string(shape->Name) == "k7310";
+  // A file without data has no figures to show, and its load report is not
+  // clean news: the message below says what it holds.
+  const bool hasData = image->FilledCount() > 0;
   if (!parsed.Has("--json")) {
     std::printf("file: %s\n", fileName.c_str());
     std::printf("image: %s, 0x%X cells at 0x%08X\n", shape->Name, static_cast<unsigned>(shape->Size),
                 static_cast<unsigned>(shape->Base));
     std::printf("records: %d\n", report.RecordCount);
+  }
+  if (!parsed.Has("--json") && hasData) {
     std::printf("used length: %d\n", image->UsedLength());
     std::printf("filled bytes: %d\n", image->FilledCount());
     if (std::string(shape->Name) == "k7310") {
@@ -95,12 +100,10 @@ int RunInfoCommand(const std::vector<std::string>& args) {
       }
     }
     if (trx) std::printf("checksum: 0x%08X at 0x%05X\n", StampedChecksum(*image), static_cast<unsigned>(Trx5170ChecksumAddress));
-    if (report.Clean()) {
-      std::printf("load report: clean\n");
-    } else {
-      std::printf("load report:\n%s", LoadReportLines(report, "  ").c_str());
-    }
+    if (report.Clean()) std::printf("load report: clean\n");
   }
+  if (!parsed.Has("--json") && !report.Clean())
+    std::printf("load report:\n%s", LoadReportLines(report, "  ").c_str());
   std::fflush(stdout);
 
   // A script checks a file by the exit code alone: one that would not
@@ -109,7 +112,7 @@ int RunInfoCommand(const std::vector<std::string>& args) {
   if (parsed.Has("--bin") && !WriteBinary(*image, parsed.Value("--bin"))) {
     std::fprintf(stderr, "qmss info: could not write \"%s\"\n", parsed.Value("--bin").c_str());
     code = ExitFailed;
-  } else if (image->FilledCount() == 0) {
+  } else if (!hasData) {
     std::fprintf(stderr, "qmss info: %s holds no data for the %s image\n", fileName.c_str(), shape->Name);
     code = ExitLoadReport;
   } else if (!report.Clean()) {

@@ -22,12 +22,14 @@ namespace {
 
 const char* const ParamsUsage =
     "Usage: qmss params send FILE -p|--port PORT [--baud N] [--parity C] [--timeout S]\n"
-    "                           [--connect-timeout S] [--ini FILE] [--json] [-q|-v]\n"
+    "                           [--connect-timeout S] [--force] [--ini FILE] [--json] [-q|-v]\n"
     "       qmss params receive -p|--port PORT [--out FILE] [--idle S] [--timeout S] [--test]\n"
     "                           [--baud N] [--parity C] [--ini FILE] [--json] [-q]\n"
     "send:     each parameter of FILE (lines \"Par.12: Description :3\" or \"12:3\") is read,\n"
     "          written and read back; exit 0 when every one was read back (default --timeout 300);\n"
-    "          exit 5 when no byte at all came within --connect-timeout (default 20)\n"
+    "          exit 5 when no byte at all came within --connect-timeout (default 20); other lines\n"
+    "          of FILE are ignored (counted, and listed with -v). A value longer than 7 characters\n"
+    "          is cut when sent: such a file is refused (exit 3) unless --force is given\n"
     "receive:  prints the lines the device sends; after the first line, stops after --idle\n"
     "          seconds of silence (default 2) or on Ctrl-C, writes CPSTORE.TXT here and --out;\n"
     "          exit 5 when nothing arrived within --timeout (default 60). Operation\n"
@@ -36,10 +38,13 @@ const char* const ParamsUsage =
     "  --json      JSON objects on stdout, one per line: start, one per parameter (send) or per\n"
     "              line (receive), done (the schema is in README)\n"
     "  -q, --quiet    only errors and the closing line on stderr\n"
-    "  -v, --verbose  send: also the log lines as they are written\n"
+    "  -v, --verbose  send: also the lines of FILE that are ignored, and the log lines as they\n"
+    "                 are written\n"
     "  -h, --help  this text\n"
     "Exit: 0 done, 1 the device answered but the run did not finish, 2 usage or unreadable file,\n"
-    "4 the port could not be opened, 5 no answer from the device, 130 SIGINT, 143 SIGTERM\n";
+    "3 a value longer than 7 characters (without --force), 4 the port could not be opened,\n"
+    "5 no answer from the device, at the start or in the middle of a run, 6 the device differs\n"
+    "from the file (a value read back is not the file's), 130 SIGINT, 143 SIGTERM\n";
 
 constexpr double DefaultSendTimeoutSeconds = 300;
 constexpr double DefaultReceiveTimeoutSeconds = 60;
@@ -87,6 +92,16 @@ std::vector<TSkippedLine> OutOfOrderLines(const std::vector<std::string>& lines)
   return skipped;
 }
 
+// Lines that are not parameter lines (headers, comments, blank lines): every
+// user of the list ignores them. 1-based.
+std::vector<int> IgnoredLines(const std::vector<std::string>& lines) {
+  std::vector<int> ignored;
+  const std::vector<TParameterLineUse> uses = PlanParameterLines(lines);
+  for (size_t i = 0; i < uses.size(); ++i)
+    if (uses[i].Use == TParameterLineUse::NotParameter) ignored.push_back(static_cast<int>(i + 1));
+  return ignored;
+}
+
 // The parity letter of the line settings, "?" when none is set.
 std::string ParityText(char parity) { return std::string(1, parity ? parity : '?'); }
 
@@ -112,8 +127,24 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
   }
 
   std::vector<TSendItem> sequence;
+  std::vector<int> ignored;
   try {
     const std::vector<std::string> lines = ReadTextLines(fileName);
+    ignored = IgnoredLines(lines);
+    if (parsed.Has("--verbose"))
+      for (int lineNumber : ignored)
+        std::fprintf(stderr, "qmss params send: %s line %d ignored (not a parameter line): %s\n", fileName.c_str(),
+                     lineNumber, lines[static_cast<size_t>(lineNumber - 1)].c_str());
+    const std::vector<TLongParameterValue> cut = LongParameterValues(lines);
+    for (const TLongParameterValue& value : cut)
+      std::fprintf(stderr,
+                   "qmss params send: %s line %d: the value of parameter %d is longer than 7 characters and is "
+                   "cut when sent: %s\n",
+                   fileName.c_str(), value.Line, static_cast<int>(value.Number), LongParameterValueText(value).c_str());
+    if (!cut.empty() && !parsed.Has("--force")) {
+      std::fprintf(stderr, "qmss params send: not sent; shorten the values, or give --force to send them cut\n");
+      return ExitLoadReport;
+    }
     for (int lineNumber : OversizedParameterLines(lines))
       std::fprintf(stderr, "qmss params send: %s line %d: parameter number above 65535, skipped\n",
                    fileName.c_str(), lineNumber);
@@ -156,9 +187,14 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
       char seconds[32];
       std::snprintf(seconds, sizeof seconds, "%.1f",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count());
-      progress.Error("qmss params send: done, " + std::to_string(printed) + " parameters read back in " + seconds +
-                     " s");
-      host.Finish(ExitDone);
+      const std::string ignoredText =
+          ignored.empty() ? "" : ", " + std::to_string(ignored.size()) + " lines ignored";
+      progress.Error("qmss params send: done, " + std::to_string(printed) + " parameters read back" + ignoredText +
+                     " in " + seconds + " s");
+      if (mismatches > 0)
+        progress.Error("qmss params send: the device differs from the file: " + std::to_string(mismatches) + " of " +
+                       std::to_string(printed) + " parameters read back another value");
+      host.Finish(mismatches > 0 ? ExitDiffers : ExitDone);
     }
   };
   host.OnStateChanged = [&] {
@@ -172,8 +208,8 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
     if (printed < complete) progress.End();
     for (; printed < complete; ++printed) {
       const std::string file = printed < sequence.size() ? sequence[printed].FileValue : std::string();
-      // The device holds at most 7 characters of a value.
-      const bool matches = rows.NewValues[printed] == file.substr(0, 7);
+      // The whole file value: one the frame cut never reads back as sent.
+      const bool matches = rows.NewValues[printed] == file;
       if (json)
         TJsonLine("parameter").Text("number", rows.ParNumbers[printed]).Text("old", rows.PreviousValues[printed])
             .Text("file", file).Text("new", rows.NewValues[printed]).Bool("matches", matches).Print();
@@ -253,6 +289,7 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
   if (json)
     TJsonLine("done").Bool("ok", code == ExitDone).Integer("exit_code", code)
         .Integer("parameters", static_cast<int64_t>(printed)).Integer("mismatches", static_cast<int64_t>(mismatches))
+        .Integer("ignored_lines", static_cast<int64_t>(ignored.size()))
         .Number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count(), 1)
         .Print();
   return code;
@@ -267,6 +304,10 @@ int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
   if (parsed.Has("--connect-timeout")) {
     std::fprintf(stderr, "qmss params receive: --connect-timeout is for send; receive waits --timeout for its "
                          "first line\n");
+    return ExitUsage;
+  }
+  if (parsed.Has("--force")) {
+    std::fprintf(stderr, "qmss params receive: --force is for send\n");
     return ExitUsage;
   }
   TLineOptions line;
@@ -388,6 +429,7 @@ int RunParamsCommand(const std::vector<std::string>& args) {
   TCliArgs parsed;
   std::string error;
   if (!parsed.Parse(args, {QMSS_LINE_OPTIONS, {"--out", true}, {"--idle", true}, {"--test", false}, {"--json", false},
+                     {"--force", false},
                      {"-q,--quiet", false}, {"-v,--verbose", false}, {"-h,--help", false}},
                     error)) {
     std::fprintf(stderr, "qmss params: %s\n%s", error.c_str(), ParamsUsage);

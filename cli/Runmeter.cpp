@@ -10,7 +10,12 @@ constexpr int64_t VerifyWeight = 1;
 }  // namespace
 
 TRunMeter::TRunMeter(std::vector<int64_t> partUnits, bool verifyPass)
-    : Units(std::move(partUnits)), VerifyPass(verifyPass), Verified(Units.size(), false) {}
+    : Units(std::move(partUnits)), VerifyPass(verifyPass), Verified(Units.size(), false), Reached(Units.size(), 0) {}
+
+void TRunMeter::Reach(int part, int64_t units) {
+  Furthest = std::max(Furthest, part);
+  Reached[static_cast<size_t>(part)] = std::max(Reached[static_cast<size_t>(part)], units);
+}
 
 int64_t TRunMeter::Work(int part) const {
   if (part < 0 || part >= static_cast<int>(Units.size())) return 0;
@@ -47,6 +52,7 @@ void TRunMeter::Update(const CmRunStatus& status, double seconds) {
       Current = part;
       PartUnits = status.Phase == CmPhase::Transferring ? done : 0;
       PartWork = PartUnits * (VerifyPass ? WriteWeight : 1);
+      Reach(part, PartUnits);
       break;
     case CmPhase::Verifying:
       if (!known) break;
@@ -54,6 +60,7 @@ void TRunMeter::Update(const CmRunStatus& status, double seconds) {
       VerifyingPart = part;
       PartUnits = Units[part];
       PartWork = Units[part] * WriteWeight + done * VerifyWeight;
+      Reach(part, PartUnits);
       break;
     case CmPhase::Finishing:
       // After the verification of the current part: it passed, and what
@@ -65,6 +72,7 @@ void TRunMeter::Update(const CmRunStatus& status, double seconds) {
       if (Current < static_cast<int>(Units.size())) {
         PartUnits = Units[Current];
         PartWork = Work(Current);
+        Reach(Current, PartUnits);
       }
       break;
     case CmPhase::Done:
@@ -93,12 +101,10 @@ TRunFigures TRunMeter::Figures() const {
     work = totalWork;
     f.UnitsDone = f.UnitsTotal;
   } else {
-    for (int p = 0; p < Current && p < static_cast<int>(Units.size()); ++p) {
-      work += Work(p);
-      f.UnitsDone += std::max<int64_t>(Units[p], 0);
-    }
+    for (int p = 0; p < Current && p < static_cast<int>(Units.size()); ++p) work += Work(p);
     work += PartWork;
-    f.UnitsDone += PartUnits;
+    for (int p = 0; p < Furthest; ++p) f.UnitsDone += std::max<int64_t>(Units[static_cast<size_t>(p)], 0);
+    if (Furthest >= 0) f.UnitsDone += Reached[static_cast<size_t>(Furthest)];
   }
   f.Fraction = totalWork > 0 ? std::min(1.0, static_cast<double>(work) / static_cast<double>(totalWork)) : 0;
   f.Rate = Elapsed > 0 ? static_cast<double>(f.UnitsDone) / Elapsed : 0;

@@ -13,7 +13,10 @@
 
 struct TRunFigures {
   double Fraction = 0;      // 0..1 of the run's work
-  int64_t UnitsDone = 0;    // bytes written (parameters read back) so far, over every part
+  // Bytes written (parameters read back) so far, over every part: as far as
+  // the run got, also when a retry starts a part or the run again (the log's
+  // line for the run counts the same way).
+  int64_t UnitsDone = 0;
   int64_t UnitsTotal = 0;
   double Seconds = 0;       // since the run started
   double Rate = 0;          // units done a second
@@ -44,6 +47,7 @@ class TRunMeter {
 
  private:
   int64_t Work(int part) const;  // the line work of a whole part
+  void Reach(int part, int64_t units);
 
   std::vector<int64_t> Units;
   bool VerifyPass;
@@ -52,6 +56,8 @@ class TRunMeter {
   int64_t PartUnits = 0;      // units done in the current part
   int VerifyingPart = CmRunStatus::NoPart;
   std::vector<bool> Verified;
+  std::vector<int64_t> Reached;  // per part, the furthest unit written
+  int Furthest = -1;             // the furthest part reached
   bool AllDone = false;
   double Elapsed = 0;
 };

@@ -1,6 +1,9 @@
 #include "cli/Runtimeout.h"
 
+#include <algorithm>
+
 #include "cli/Imageshapes.h"
+#include "comm/Commswdl5170.h"
 #include "comm/K7310map.h"
 #include "comm/Wiretime.h"
 #include "hex/Hexfile.h"
@@ -27,6 +30,16 @@ constexpr int64_t Trx5170PollBytes = 5 + 10;
 // Connect, revision, rate change and the unlock signature with answers.
 constexpr int64_t Trx5170SetupBytes = 160;
 
+// The largest answers: a K7310 read-back block; the TRX5170L's revision
+// answer frame (10 data bytes), sent while the line is still at 1200 baud.
+constexpr int64_t K7310LargestAnswer = K7310Block;
+constexpr int64_t Trx5170LargestAnswer = 5 + 10;
+constexpr int32_t Trx5170StartRate = 1200;
+
+constexpr double AnswerSeconds = 1;
+constexpr double StallAnswers = 6;
+constexpr double LeastStallSeconds = 10;
+
 constexpr double WireFactor = 3;
 constexpr double FixedSeconds = 60;
 
@@ -47,7 +60,7 @@ int64_t K7310RunBytes(const HexFile& image) {
 }
 
 int64_t Trx5170RunBytes(const HexFile& image) {
-  const int64_t used = image.UsedLength() > 0 ? image.UsedLength() : 0;
+  const int64_t used = CmSwDl5170::DataBytes(image);
   return Trx5170SetupBytes + used +
          Blocks(used, Trx5170Block) * (Trx5170BlockOverhead + Trx5170PollsPerBlock * Trx5170PollBytes);
 }
@@ -56,4 +69,14 @@ double RunTimeoutSeconds(int64_t bytes, int32_t baudRate, char parity) {
   const double wireSeconds =
       static_cast<double>(WireTime(static_cast<size_t>(bytes), baudRate, parity).count()) / 1e6;
   return WireFactor * wireSeconds + FixedSeconds;
+}
+
+double AnswerWaitSeconds(bool k7310, int32_t baudRate, char parity) {
+  const int64_t bytes = k7310 ? K7310LargestAnswer : Trx5170LargestAnswer;
+  const int32_t rate = k7310 || baudRate <= 0 ? baudRate : std::min(baudRate, Trx5170StartRate);
+  return AnswerSeconds + static_cast<double>(WireTime(static_cast<size_t>(bytes), rate, parity).count()) / 1e6;
+}
+
+double StallTimeoutSeconds(double answerWaitSeconds) {
+  return std::max(LeastStallSeconds, StallAnswers * answerWaitSeconds);
 }

@@ -19,3 +19,11 @@ int64_t Trx5170RunBytes(const HexFile& image);
 
 // The whole run's time-out in seconds at the line's settings.
 double RunTimeoutSeconds(int64_t bytes, int32_t baudRate, char parity);
+
+// The longest wait for one answer of a run: 1000 ms plus the wire time of
+// the largest answer the device sends (the K7310's 256-byte read-back; the
+// TRX5170L's revision answer, which comes at 1200 baud whatever the rate).
+double AnswerWaitSeconds(bool k7310, int32_t baudRate, char parity);
+// How long the device may stay silent in the middle of a run before the run
+// is given up: six answer waits, at least 10 s.
+double StallTimeoutSeconds(double answerWaitSeconds);

@@ -10,6 +10,7 @@
 
 #include "comm/Commframed.h"
 #include "comm/Runstatus.h"
+#include "core/Parameterindex.h"
 
 class CmParDl : public CmFramed {
  public:
@@ -27,7 +28,7 @@ class CmParDl : public CmFramed {
   };
 
   static constexpr int ReplyTimeoutMs = 1000;
-  static constexpr int ValueFieldLength = 7;
+  static constexpr int ValueFieldLength = static_cast<int>(ParameterValueWidth);
 
   CmParDl(TModel& model, PortSettings* settings);
   ~CmParDl() override;

@@ -537,6 +537,7 @@ CmRunStatus CmSwDl7310::RunStatus() const {
   if ((phase == CmPhase::Transferring || phase == CmPhase::Verifying) && status.Part != CmRunStatus::NoPart) {
     status.DoneUnits = Offset;
     status.TotalUnits = std::max(UsedLength[status.Part], 0);
+    status.Offset = Offset;
   }
   return status;
 }

@@ -44,6 +44,29 @@ constexpr SignatureEntry UnlockSignature[8] = {
 };
 constexpr int SignatureLength = 8 * 5 + 1;
 
+// The next block from address on: stretches of 0xFF and empty cells are
+// erased flash already and skipped; a block is up to MaxBlock addresses from
+// the first other byte, without its trailing 0xFF bytes (at least one kept).
+// False when no data is left. next is the address after the whole window,
+// even when trailing bytes were dropped.
+struct TBlock {
+  int32_t Start = 0;
+  int32_t Length = 0;
+  int32_t Next = 0;
+};
+
+bool ScanBlock(const HexFile* image, int32_t address, TBlock& block) {
+  auto cell = [image](int32_t at) { return image ? image->ByteAt(at) : -1; };
+  auto erased = [&cell](int32_t at) { return cell(at) < 0 || cell(at) == 0xFF; };
+  while (address < CmSwDl5170::ImageEnd && erased(address)) ++address;
+  if (address >= CmSwDl5170::ImageEnd) return false;
+  block.Start = address;
+  block.Next = std::min(address + CmSwDl5170::MaxBlock, CmSwDl5170::ImageEnd);
+  block.Length = block.Next - address;
+  while (block.Length > 1 && erased(address + block.Length - 1)) --block.Length;
+  return true;
+}
+
 void PutLe32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
@@ -96,32 +119,30 @@ int CmSwDl5170::SignatureFrame(uint8_t* data) const {
   return SignatureLength;
 }
 
+int64_t CmSwDl5170::DataBytes(const HexFile& image) {
+  int64_t bytes = 0;
+  TBlock block;
+  for (int32_t address = ImageStart; ScanBlock(&image, address, block); address = block.Next) bytes += block.Length;
+  return bytes;
+}
+
 bool CmSwDl5170::FetchNextBlock() {
-  auto cell = [this](int32_t address) { return Image ? Image->ByteAt(address) : -1; };
-  // Stretches of 0xFF and empty cells are erased flash already: skip them.
-  int32_t address = CurrentAddress;
-  while (address < ImageEnd && (cell(address) < 0 || cell(address) == 0xFF)) ++address;
-  if (address >= ImageEnd) {
+  TBlock block;
+  if (!ScanBlock(Image.get(), CurrentAddress, block)) {
     // No data left: the current address stays where the last block ended,
     // which is what the progress text shows during the closing polls.
     Done = true;
     return false;
   }
-  CurrentAddress = address;
   BlockPending = true;
-  PutLe32(BlockBuffer, static_cast<uint32_t>(address));
-  int count = 0;
-  while (count < MaxBlock && address < ImageEnd) {
-    const int32_t b = cell(address);
-    BlockBuffer[4 + count] = b < 0 ? 0xFF : static_cast<uint8_t>(b);
-    ++count;
-    ++address;
+  PutLe32(BlockBuffer, static_cast<uint32_t>(block.Start));
+  // Empty cells inside the block go as 0xFF.
+  for (int32_t i = 0; i < block.Length; ++i) {
+    const int32_t b = Image->ByteAt(block.Start + i);
+    BlockBuffer[4 + i] = b < 0 ? 0xFF : static_cast<uint8_t>(b);
   }
-  // The next scan starts after the whole window, even when its trailing 0xFF
-  // bytes are not sent.
-  CurrentAddress = address;
-  while (count > 1 && BlockBuffer[4 + count - 1] == 0xFF) --count;
-  BlockLength = count;
+  BlockLength = block.Length;
+  CurrentAddress = block.Next;
   return true;
 }
 
@@ -135,6 +156,8 @@ int8_t CmSwDl5170::AfterDeviceStatus() {
 void CmSwDl5170::StepOther(int8_t state) {
   if (state != StartRequested) return;  // no image, ready, port error: nothing to do
   Image = Model.SwDl.CurrentImage();
+  BytesToSend = Image ? DataBytes(*Image) : 0;
+  BytesSent = 0;
   CurrentAddress = ImageStart;
   Done = false;
   BlockPending = false;
@@ -197,7 +220,10 @@ int8_t CmSwDl5170::Answered(int8_t sendState, int8_t next) {
     case SendBlock:
       // The answer is this block's (BelongsToRequest). A block the device
       // refused (busy, locked) stays pending and goes again.
-      if (AnswerData[0] == BlockProgrammed) BlockPending = false;
+      if (AnswerData[0] == BlockProgrammed && BlockPending) {
+        BlockPending = false;
+        BytesSent += BlockLength;
+      }
       DeviceStatus = AnswerData[1];
       // Done is clear here: a block is only sent while data is left.
       return AfterDeviceStatus();
@@ -298,10 +324,13 @@ CmRunStatus CmSwDl5170::RunStatus() const {
   else if (s >= SendSignature && s <= WaitBlock)
     phase = Done ? CmPhase::Finishing : CmPhase::Transferring;
   CmRunStatus status = History.Record(phase);
-  if (s >= SendPoll && s <= WaitBlock) {
-    status.DoneUnits = CurrentAddress - ImageStart;
-    status.TotalUnits = Image ? std::max(Image->UsedLength(), 0) : 0;
+  // The bytes sent of those the run sends, not the image offset reached: the
+  // scan skips erased stretches, so the offset runs ahead of the work done.
+  if (IsRunPhase(phase)) {
+    status.DoneUnits = BytesSent;
+    status.TotalUnits = BytesToSend;
   }
+  if (s >= SendPoll && s <= WaitBlock) status.Offset = CurrentAddress - ImageStart;
   return status;
 }
 

@@ -50,6 +50,11 @@ class CmSwDl5170 : public CmFramed {
   void UpdateStatus() override;
   void Command(int code) override;
 
+  // The data bytes a run sends of image: the blocks the scan below finds,
+  // without the stretches of 0xFF and empty cells it skips. The figure the
+  // run status counts to.
+  static int64_t DataBytes(const HexFile& image);
+
   // The status and progress texts of the current state.
   std::string StatusText() const;
   std::string ProgressText() const;
@@ -87,4 +92,6 @@ class CmSwDl5170 : public CmFramed {
   bool ClosingRateChange = false;  // set by the time-out, done by the next send
 
   std::shared_ptr<const HexFile> Image;  // the image of the run in progress
+  int64_t BytesToSend = 0;  // DataBytes of Image
+  int64_t BytesSent = 0;    // data bytes of the blocks the device programmed
 };

@@ -32,6 +32,7 @@ struct CmRunStatus {
   int Part = NoPart;           // the K7310 processor (0..3, K7310Processors), else NoPart
   int64_t DoneUnits = 0;       // bytes (downloads) or parameters of the current part or run
   int64_t TotalUnits = 0;      // 0 when there is no such figure
+  int64_t Offset = -1;         // where the run is in the current part's image (downloads), -1 when nowhere
   int32_t CompletedRuns = 0;   // runs completed since the channel was built or last stopped
   std::string LastFailure;     // the channel's last failure line, empty when none
 

@@ -40,6 +40,26 @@ std::vector<TParameterLineUse> PlanParameterLines(const std::vector<std::string>
   return uses;
 }
 
+std::string WireParameterValue(const std::string& value) { return value.substr(0, ParameterValueWidth); }
+
+std::vector<TLongParameterValue> LongParameterValues(const std::vector<std::string>& lines) {
+  std::vector<TLongParameterValue> cut;
+  int32_t highest = 0;
+  std::string value;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const TParameterLineUse use = UseOf(lines[i], highest, value);
+    if (use.Use != TParameterLineUse::Sent) continue;
+    highest = use.Number;
+    if (value.size() > ParameterValueWidth)
+      cut.push_back({static_cast<int>(i + 1), use.Number, value, WireParameterValue(value)});
+  }
+  return cut;
+}
+
+std::string LongParameterValueText(const TLongParameterValue& item) {
+  return std::to_string(item.Number) + " (" + item.Value + " sent as " + item.Sent + ")";
+}
+
 TParameterIndex::TParameterIndex(const std::vector<std::string>& lines) {
   int32_t highest = 0;
   std::string value;

@@ -11,6 +11,7 @@
 // made a long list cost the square of its length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +30,28 @@ struct TParameterLineUse {
 };
 
 inline constexpr int32_t LargestParameterNumber = 0xFFFF;
+// The characters of a value the parameter frame carries; a longer value is
+// cut to its first ones on the wire.
+inline constexpr size_t ParameterValueWidth = 7;
 
 // One entry per line, in list order.
 std::vector<TParameterLineUse> PlanParameterLines(const std::vector<std::string>& lines);
+
+// A parameter the download sends whose value is longer than the frame
+// carries: the device gets only the first ParameterValueWidth characters.
+struct TLongParameterValue {
+  int Line;           // 1-based
+  int32_t Number;
+  std::string Value;  // as in the file
+  std::string Sent;   // what goes on the wire
+};
+
+// The lines the download sends whose value is cut, in list order.
+std::vector<TLongParameterValue> LongParameterValues(const std::vector<std::string>& lines);
+// "12 (123456789 sent as 1234567)", for the warnings of both hosts.
+std::string LongParameterValueText(const TLongParameterValue& item);
+// The value field's share of a value: what the device can hold of it.
+std::string WireParameterValue(const std::string& value);
 
 class TParameterIndex {
  public:

@@ -60,6 +60,7 @@ std::string SimUsage() {
          "  --split R[:MAX]          an answer written in pieces with small pauses\n"
          "  --disconnect R[:MAX]     the line closes when a command arrives\n"
          "  --disconnect-after BYTES the line closes after BYTES bytes (both directions)\n"
+         "  --freeze-after BYTES     the device never answers again once BYTES bytes came from the host\n"
          "  --pace                   no faster than the host's baud rate (10 or 11 bits a byte)\n"
          "  --parity N|E|O           parity to pace by (a pty does not show it)\n"
          "  --latency-ms MS          a USB adapter's latency timer at the host's end, 1 to 255:\n"
@@ -121,6 +122,7 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out, 
       {"--split", fault(SimFault::Split)},
       {"--disconnect", fault(SimFault::Disconnect)},
       {"--disconnect-after", integer(o.DisconnectAfterBytes, 0, 1LL << 40)},
+      {"--freeze-after", integer(o.FreezeAfterBytes, 0, 1LL << 40)},
       {"--parity", Setter([&o](const std::string& v) {
          if (v != "N" && v != "E" && v != "O") return false;
          o.AssumedParity = v == "N" ? 0 : v[0];

@@ -125,6 +125,7 @@ bool SimDevice::ReadByte(uint8_t& byte, int timeoutMs) {
     {
       std::lock_guard<std::mutex> guard(Lock);
       ReceivedBytes.insert(ReceivedBytes.end(), chunk, chunk + take);
+      FromHost += take;
     }
     if (cut) Hangup("after " + std::to_string(Options.DisconnectAfterBytes) + " bytes");
     SampleLine();
@@ -142,6 +143,13 @@ Clock::duration SimDevice::SilenceNow() const { return Clock::now() - LastByteTi
 
 void SimDevice::Send(const std::vector<uint8_t>& bytes) {
   CheckStop();
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    if (Options.FreezeAfterBytes >= 0 && FromHost >= static_cast<uint64_t>(Options.FreezeAfterBytes))
+      FrozenFlag = true;
+  }
+  // Frozen: the device hears the host but says nothing more.
+  if (FrozenFlag) return;
   size_t count = bytes.size();
   bool cut = false;
   if (Options.DisconnectAfterBytes >= 0) {
@@ -160,6 +168,7 @@ void SimDevice::Send(const std::vector<uint8_t>& bytes) {
   {
     std::lock_guard<std::mutex> guard(Lock);
     SentBytes.insert(SentBytes.end(), bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(written));
+    if (written > 0) LastSent = std::chrono::system_clock::now();
     LostBytes += count - written;
   }
   if (cut) Hangup("after " + std::to_string(Options.DisconnectAfterBytes) + " bytes");
@@ -258,6 +267,16 @@ std::string SimDevice::SummaryJson() const {
   }
   json.EndObject();
   if (Options.DisconnectAfterBytes >= 0) json.Field("disconnect_after_bytes", static_cast<int64_t>(Options.DisconnectAfterBytes));
+  if (Options.FreezeAfterBytes >= 0) {
+    json.Field("freeze_after_bytes", static_cast<int64_t>(Options.FreezeAfterBytes));
+    json.Field("frozen", static_cast<bool>(FrozenFlag));
+  }
+  // Milliseconds since 1970 (UTC) of the device's last byte; 0 when none.
+  json.Field("last_sent_unix_ms",
+             static_cast<int64_t>(LastSent == std::chrono::system_clock::time_point{}
+                                      ? 0
+                                      : std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            LastSent.time_since_epoch()).count()));
   json.Key("fault_events").BeginArray();
   for (const SimFaultEvent& event : FaultSet.Events()) {
     json.BeginObject();

@@ -47,6 +47,8 @@ class SimDevice {
   bool Serving() const { return Running; }
   // Whether a disconnect fault closed the line.
   bool Disconnected() const { return HungUp; }
+  // Whether the device has stopped answering (--freeze-after).
+  bool Frozen() const { return FrozenFlag; }
 
   std::vector<uint8_t> Sent() const;      // every byte the device sent
   std::vector<uint8_t> Received() const;  // every byte the host sent
@@ -122,6 +124,7 @@ class SimDevice {
   std::atomic<bool> StopRequested{false};
   std::atomic<bool> Running{false};
   std::atomic<bool> HungUp{false};
+  std::atomic<bool> FrozenFlag{false};
 
   // Device thread only.
   std::vector<uint8_t> Pending;
@@ -138,4 +141,8 @@ class SimDevice {
   uint64_t LostBytes = 0;
   std::vector<int> Rates;
   std::string ServeError;
+  uint64_t FromHost = 0;  // bytes the host sent
+  // When the device last sent a byte, on the wall clock (summary.json), so
+  // that a host's reaction to a frozen device can be timed from outside.
+  std::chrono::system_clock::time_point LastSent{};
 };

@@ -15,6 +15,10 @@ struct SimOptions {
   // Close the line once this many bytes have crossed it (both directions);
   // -1 never.
   int64_t DisconnectAfterBytes = -1;
+  // Once this many bytes have come from the host, the device never sends
+  // again (a device that hangs in the middle of a run); the line stays open.
+  // -1 never.
+  int64_t FreezeAfterBytes = -1;
   bool Pace = false;
   char AssumedParity = 0;  // 'E'/'O': pace 11-bit bytes though the pty shows none
   // The latency timer of a USB adapter at the host's end: the device's bytes

@@ -165,6 +165,8 @@ void TFrSerSwDlVCL::LoadParameterFile(const std::string& fileName) {
     RefuseFileWithoutData();
     return;
   }
+  // Asked before the file replaces the list in use: No keeps that one.
+  if (!AcceptLongParameterValues(LongParameterValues(*lines))) return;
   UASwDlFileLoad action;
   action.FileName = fileName;
   action.PreparedLines = std::move(lines);

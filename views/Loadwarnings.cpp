@@ -1,6 +1,7 @@
 #include "views/Loadwarnings.h"
 
 #include "app/Dialogs.h"
+#include "core/Parameterindex.h"
 #include "hex/Hexfile.h"
 
 namespace {
@@ -39,4 +40,12 @@ void WarnOversizedParameterLines(const std::vector<int>& lines, const std::strin
                            " above 65535, which the device cannot address. " +
                            (one ? "This line" : "These lines") + " will be skipped.";
   Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbOK);
+}
+
+bool AcceptLongParameterValues(const std::vector<TLongParameterValue>& values) {
+  if (values.empty()) return true;
+  std::string list;
+  for (const TLongParameterValue& value : values) list += (list.empty() ? "" : ", ") + LongParameterValueText(value);
+  const std::string text = "Parameter values longer than 7 characters are cut when sent: " + list + ". Load anyway?";
+  return Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbYes | mbNo, mbNo) == mbYes;
 }

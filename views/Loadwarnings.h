@@ -5,6 +5,7 @@
 #include <vector>
 
 struct HexLoadReport;
+struct TLongParameterValue;
 
 class HexFile;
 
@@ -18,3 +19,6 @@ std::string MarkedFileName(const HexFile& image);
 // Parameter lines whose numbers the device protocol cannot address (line
 // numbers, 1-based): says that they will be skipped.
 void WarnOversizedParameterLines(const std::vector<int>& lines, const std::string& fileName);
+// Parameter values longer than the frame carries: asks "Load anyway?",
+// No being the default (false on No). True when there are none.
+bool AcceptLongParameterValues(const std::vector<TLongParameterValue>& values);

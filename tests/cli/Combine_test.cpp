@@ -90,6 +90,15 @@ TEST_F(Combine, PartWithDataPastItsImageIsRefused) {
   EXPECT_FALSE(Dir.Exists("total.hex"));
 }
 
+// Output that cannot be written is a usage error like unreadable input.
+TEST_F(Combine, TotalIntoAFolderThatCannotBeWrittenIsAUsageError) {
+  const std::vector<std::string> parts = WriteParts();
+  const TQmssResult r = Dir.Run({"combine", parts[0], parts[1], parts[2], parts[3], "-o",
+                                 Dir.Path("no-such-folder/total.hex")});
+  EXPECT_EQ(r.ExitCode, 2) << r.Err;
+  EXPECT_NE(r.Err.find("no-such-folder/total.hex"), std::string::npos) << r.Err;
+}
+
 TEST_F(Combine, MissingPartIsAUsageError) {
   std::vector<std::string> parts = WriteParts();
   parts[2] = Dir.Path("nowhere.hex");

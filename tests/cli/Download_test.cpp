@@ -574,6 +574,69 @@ TEST(DownloadPort, APortHeldByAnotherProgramIsNamedOnStderrAndInTheLog) {
   EXPECT_NE(log.find("process " + pid + " (sleep)"), std::string::npos) << log;
 }
 
+// A device that stops answering in the middle of a run (the simulator's
+// --freeze-after): the run is given up once the device has been silent for
+// the stall time, with exit 5 and where it stopped, instead of waiting out
+// the whole run's time-out.
+struct StallCase {
+  const char* Name;
+  const char* Kind;
+  const char* Baud;
+  bool Paced;
+  const char* FreezeAfter;  // bytes from the host
+  const char* Where;        // "... stopped answering at <where>"
+};
+
+void PrintTo(const StallCase& c, std::ostream* out) { *out << c.Name; }
+
+class Stall : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(Stall, ADeviceThatGoesQuietEndsTheRunWithExitFive) {
+  if (QmssProgram().empty()) GTEST_SKIP() << "qmss is not built in " << QMSS_BINARY_DIR;
+  const StallCase& c = GetParam();
+  TCliFolder dir;
+  const bool k7310 = std::string(c.Kind) == "k7310";
+  const std::string file = dir.Write("f.hex", k7310 ? PartFile(SeededBytes(0x300, 5), Slots[0])
+                                                    : IntelHex({{0x000E0000, SeededBytes(0x200, 5)}}));
+  std::vector<std::string> simArgs = {c.Kind, "--freeze-after", c.FreezeAfter, "--dump", dir.Path("dump")};
+  if (k7310) simArgs.push_back("--awake");
+  if (c.Paced) simArgs.insert(simArgs.end(), {"--pace", "--parity", "E"});
+  TSimProcess sim;
+  ASSERT_TRUE(sim.Start(dir, simArgs)) << sim.Error();
+
+  const TQmssResult r = dir.Run({"download", c.Kind, file, "-p", sim.Port(), "--baud", c.Baud}, 200000);
+  ASSERT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(r.ExitCode, 5) << r.Err;
+  EXPECT_NE(r.Err.find(std::string("qmss download: the device stopped answering at ") + c.Where),
+            std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find(": check the cable and the power; the device holds an incomplete firmware; stopping the run"),
+            std::string::npos)
+      << r.Err;
+  // Before it was given up, the progress said that the device was late.
+  EXPECT_NE(r.Err.find("waiting for the device"), std::string::npos) << r.Err;
+  EXPECT_NE(CompactJson(dir.Read("dump/summary.json")).find("\"frozen\":true"), std::string::npos)
+      << dir.Read("dump/summary.json");
+  // One figure for the bytes written: the closing line's is the log's.
+  const std::string closing = "qmss download: not finished: ";
+  const size_t at = r.Err.find(closing);
+  ASSERT_NE(at, std::string::npos) << r.Err;
+  std::string bytes;
+  for (size_t i = at + closing.size(); i < r.Err.size() && r.Err[i] != ' '; ++i)
+    if (r.Err[i] != ',') bytes += r.Err[i];
+  EXPECT_NE(bytes, "0");
+  EXPECT_NE(dir.Read("LOG.TXT").find(": stopped, " + bytes + " bytes, "), std::string::npos)
+      << r.Err << dir.Read("LOG.TXT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrozenDevice, Stall,
+    ::testing::Values(StallCase{"K7310At115200", "k7310", "115200", false, "500", "Main processor offset "},
+                      StallCase{"K7310At1200", "k7310", "1200", true, "700", "Main processor offset "},
+                      StallCase{"Trx5170lAt115200", "trx5170l", "115200", false, "300", "image offset "},
+                      StallCase{"Trx5170lAt1200", "trx5170l", "1200", true, "300", "image offset "}),
+    [](const ::testing::TestParamInfo<StallCase>& p) { return std::string(p.param.Name); });
+
 // A port nobody serves, or none at all: the run ends with its own exit code
 // within the time-out, and says why.
 struct SilentCase {

@@ -135,6 +135,11 @@ TEST(InfoFile, WithoutDataFailsWithExitThree) {
     const TQmssResult r = dir.Run({"info", dir.Write("empty.hex", text)});
     EXPECT_EQ(r.ExitCode, 3) << r.Err;
     EXPECT_NE(r.Err.find("holds no data for the k7310 image"), std::string::npos) << r.Err;
+    // No figures of an image that is not there, and no clean report before it.
+    EXPECT_EQ(r.Out.find("used length"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("-1"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("load report: clean"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("records: "), std::string::npos) << r.Out;
   }
 }
 

@@ -40,12 +40,33 @@ TEST_F(Params, SendReadsWritesAndReadsBackEachParameterAndLogsTheTable) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Start(Dir, {"params", "--table", Dir.Path("table.txt"), "--dump", Dir.Path("dump")})) << sim.Error();
 
-  const TQmssResult r = Dir.Run({"params", "send", "params.txt", "--port", sim.Port(), "--baud", "115200", "--timeout", "30"});
-  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  // Line 6 holds a value longer than the 7 characters the frame carries:
+  // refused before the port is touched, unless forced.
+  const std::vector<std::string> send = {"params", "send", "params.txt", "--port", sim.Port(), "--baud", "115200",
+                                         "--timeout", "30"};
+  const TQmssResult refused = Dir.Run(send);
+  EXPECT_EQ(refused.ExitCode, 3) << refused.Err;
+  EXPECT_NE(refused.Err.find("params.txt line 6: the value of parameter 15 is longer than 7 characters and is cut "
+                             "when sent: 15 (12345678 sent as 1234567)\nqmss params send: not sent; shorten the "
+                             "values, or give --force to send them cut\n"),
+            std::string::npos)
+      << refused.Err;
+  EXPECT_EQ(refused.Out, "");
+
+  std::vector<std::string> forced = send;
+  forced.push_back("--force");
+  const TQmssResult r = Dir.Run(forced);
+  // What the device read back is compared with the whole file value.
+  EXPECT_EQ(r.ExitCode, 6) << r.Err;
   EXPECT_NE(r.Err.find("params.txt line 4: parameter number above 65535, skipped"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("params.txt line 5: parameter 5 comes after parameter 12 and is skipped"), std::string::npos)
       << r.Err;
-  EXPECT_NE(r.Err.find("done, 4 parameters read back"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("parameter 15 reads back \"1234567\", the file gives \"12345678\""), std::string::npos)
+      << r.Err;
+  EXPECT_NE(r.Err.find("done, 4 parameters read back, 1 lines ignored in "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("the device differs from the file: 1 of 4 parameters read back another value"),
+            std::string::npos)
+      << r.Err;
   // The device keeps 7 characters of a value; one it does not know reads empty.
   const std::string table =
       "No.  Previous    File        New\n"
@@ -85,7 +106,7 @@ std::vector<QJsonObject> Events(const std::string& out) {
 // one read back; one per received line.
 TEST_F(Params, JsonEventsForSendAndReceive) {
   Dir.Write("table.txt", "1=0\n12=1\n");
-  Dir.Write("params.txt", "Par.1: Scale interval :2\r\n12:7\r\nPar.15: Code :12345678\r\n");
+  Dir.Write("params.txt", "Par.1: Scale interval :2\r\n12:7\r\nPar.15: Code :1234567\r\n");
   TSimProcess device;
   ASSERT_TRUE(device.Start(Dir, {"params", "--table", Dir.Path("table.txt")})) << device.Error();
   const TQmssResult sent = Dir.Run({"params", "send", "params.txt", "-p", device.Port(), "--baud", "115200", "--json"});
@@ -94,7 +115,7 @@ TEST_F(Params, JsonEventsForSendAndReceive) {
   ASSERT_EQ(events.size(), 5u) << sent.Out;
   EXPECT_EQ(events[0]["event"].toString(), "start");
   EXPECT_EQ(events[0]["parameters"].toInt(), 3);
-  const char* const rows[3][4] = {{"1", "0", "2", "2"}, {"12", "1", "7", "7"}, {"15", "", "12345678", "1234567"}};
+  const char* const rows[3][4] = {{"1", "0", "2", "2"}, {"12", "1", "7", "7"}, {"15", "", "1234567", "1234567"}};
   for (int n = 0; n < 3; ++n) {
     const QJsonObject& e = events[static_cast<size_t>(n) + 1];
     EXPECT_EQ(e["event"].toString(), "parameter");
@@ -102,7 +123,7 @@ TEST_F(Params, JsonEventsForSendAndReceive) {
     EXPECT_EQ(e["old"].toString(), rows[n][1]);
     EXPECT_EQ(e["file"].toString(), rows[n][2]);
     EXPECT_EQ(e["new"].toString(), rows[n][3]);
-    EXPECT_TRUE(e["matches"].toBool());  // the device keeps 7 characters
+    EXPECT_TRUE(e["matches"].toBool());
   }
   EXPECT_EQ(events[4]["event"].toString(), "done");
   EXPECT_TRUE(events[4]["ok"].toBool());
@@ -137,6 +158,41 @@ TEST_F(Params, JsonEventsForSendAndReceive) {
   EXPECT_EQ(events[4]["lines"].toInt(), 3);
   EXPECT_EQ(events[4]["stored"].toArray(), QJsonArray({"CPSTORE.TXT"}));
   EXPECT_EQ(Dir.Read("CPSTORE.TXT"), lines);
+}
+
+// A long value sent with --force is never reported as matching: the event
+// says so and the run exits 6.
+TEST_F(Params, AForcedLongValueReadsBackAsDifferent) {
+  Dir.Write("params.txt", "12:123456789\r\n");
+  TSimProcess device;
+  ASSERT_TRUE(device.Start(Dir, {"params"})) << device.Error();
+  const TQmssResult r =
+      Dir.Run({"params", "send", "params.txt", "-p", device.Port(), "--baud", "115200", "--json", "--force"});
+  EXPECT_EQ(r.ExitCode, 6) << r.Err;
+  const std::vector<QJsonObject> events = Events(r.Out);
+  ASSERT_EQ(events.size(), 3u) << r.Out;
+  EXPECT_EQ(events[1]["file"].toString(), "123456789");
+  EXPECT_EQ(events[1]["new"].toString(), "1234567");
+  EXPECT_FALSE(events[1]["matches"].toBool());
+  EXPECT_FALSE(events[2]["ok"].toBool());
+  EXPECT_EQ(events[2]["exit_code"].toInt(), 6);
+  EXPECT_EQ(events[2]["mismatches"].toInt(), 1);
+}
+
+// Lines that are not parameters are counted next to the parameters read
+// back, and listed with -v.
+TEST_F(Params, IgnoredLinesAreCountedAndListedWithVerbose) {
+  Dir.Write("params.txt", "garbage\r\n\r\nPar.x: y :1\r\n0:5\r\n# comment\r\nabc:def\r\n12:3\r\n");
+  TSimProcess device;
+  ASSERT_TRUE(device.Start(Dir, {"params"})) << device.Error();
+  const TQmssResult r = Dir.Run({"params", "send", "params.txt", "-p", device.Port(), "--baud", "115200", "-v"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Err.find("done, 1 parameters read back, 6 lines ignored in "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("params.txt line 1 ignored (not a parameter line): garbage\n"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("params.txt line 6 ignored (not a parameter line): abc:def\n"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("line 7 ignored"), std::string::npos) << r.Err;
+  const TQmssResult quiet = Dir.Run({"params", "send", "params.txt", "-p", device.Port(), "--baud", "115200", "-q"});
+  EXPECT_EQ(quiet.Err.find("ignored ("), std::string::npos) << "listed with -v only: " << quiet.Err;
 }
 
 TEST_F(Params, SendOfAFileWithoutParameterLinesIsAUsageError) {

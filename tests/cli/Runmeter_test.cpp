@@ -10,6 +10,8 @@
 #include "cli/Jsonline.h"
 #include "cli/Loglines.h"
 #include "cli/Runmeter.h"
+#include "cli/Runtimeout.h"
+#include "core/Runoutcome.h"
 
 namespace {
 
@@ -45,9 +47,10 @@ TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
        50, 1000, {0}},
       {"the next part with data reached: the one before is behind it",
        {Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Connecting, 2)}, 50, 1000, {0}},
+      // The bytes written stay as far as they got (the log's figure).
       {"a part whose verification fails is written again from its start",
        {Record(CmPhase::Verifying, 0, 800, 1000), Record(CmPhase::Connecting, 0), Record(CmPhase::Transferring, 0, 100, 1000)},
-       200.0 / 6000 * 100, 100, {}},
+       200.0 / 6000 * 100, 1000, {}},
       {"the last part in its verification",
        {Record(CmPhase::Finishing, CmRunStatus::NoPart), Record(CmPhase::Verifying, 3, 250, 500)},
        (3000 + 1500 + 1000 + 250) / 60.0, 2000, {}},
@@ -64,6 +67,29 @@ TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
     EXPECT_EQ(f.UnitsTotal, 2000);
     EXPECT_EQ(meter.VerifiedParts(), c.Verified);
   }
+}
+
+// The bytes written of a run that was stopped after a retry had started it
+// again: the closing line and the done event say what the log's line says.
+TEST(RunMeter, BytesWrittenAreTheLogLinesFigure) {
+  const std::vector<int64_t> parts = {1000, 0, 500, 500};
+  const std::vector<CmRunStatus> records = {
+      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 1000, 1000),
+      Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Finishing, CmRunStatus::NoPart),
+      Record(CmPhase::Connecting, 2),           Record(CmPhase::Transferring, 2, 256, 500),
+      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 100, 1000),
+      Record(CmPhase::Stopped, CmRunStatus::NoPart)};
+  TRunMeter meter(parts, true);
+  TRunOutcome outcome;
+  TRunEnd end;
+  bool ended = false;
+  for (const CmRunStatus& r : records) {
+    meter.Update(r, 10);
+    ended = outcome.Take(r, TRunOutcome::Clock::now(), end) || ended;
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(end.Units, 1256);
+  EXPECT_EQ(meter.Figures().UnitsDone, end.Units);
 }
 
 TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
@@ -85,6 +111,29 @@ TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
   EXPECT_EQ(f.UnitsDone, 1000);
   EXPECT_EQ(f.SecondsLeft, 0);
   EXPECT_EQ(meter.VerifiedParts(), std::vector<int>{0});
+}
+
+// How long a device may stay silent in a run: six times the longest wait
+// for one answer (1 s plus the largest answer's wire time), at least 10 s.
+// The TRX5170L's largest answer comes at 1200 baud whatever the rate.
+TEST(StallTimeout, SixAnswerWaitsAtTheLinesRateAndAtLeastTenSeconds) {
+  struct Case {
+    bool K7310;
+    int32_t Baud;
+    char Parity;
+    double Seconds;
+  };
+  const Case cases[] = {{true, 1200, 'E', 6 * (1 + 256 * 11 / 1200.0)},
+                        {true, 1200, 'N', 6 * (1 + 256 * 10 / 1200.0)},
+                        {true, 9600, 'E', 10},
+                        {true, 115200, 'E', 10},
+                        {false, 1200, 'E', 10},
+                        {false, 115200, 'E', 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.K7310 ? "K7310 at " : "TRX5170L at ") + std::to_string(c.Baud) + c.Parity);
+    EXPECT_NEAR(StallTimeoutSeconds(AnswerWaitSeconds(c.K7310, c.Baud, c.Parity)), c.Seconds, 0.01);
+  }
+  EXPECT_NEAR(AnswerWaitSeconds(false, 115200, 'E'), 1 + 15 * 11 / 1200.0, 0.001);
 }
 
 TEST(FigureText, NumbersDurationsAndClosingLines) {

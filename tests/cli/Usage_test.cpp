@@ -58,6 +58,8 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"download", "k7310", "GOOD", "--port", port, "--baud", "0"}, "unsupported baud rate \"0\""},
       {{"download", "k7310", "GOOD", "--port", port, "--parity", "X"}, "unsupported parity \"X\""},
       {{"download", "k7310", "GOOD", "--port", port, "--timeout", "0"}, "bad time-out \"0\""},
+      {{"download", "k7310", "GOOD", "--port", port, "--stall-timeout", "0"}, "bad stall time-out \"0\""},
+      {{"params", "receive", "--port", port, "--force"}, "--force is for send"},
       {{"download", "k7310", "GOOD", "--port", port, "--timeout", "soon"}, "bad time-out \"soon\""},
       {{"download", "k7310", "nowhere.hex", "--port", port}, "nowhere.hex"},
       // A file with nothing for any K7310 processor.

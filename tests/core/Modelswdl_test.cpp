@@ -52,6 +52,23 @@ TEST_F(ParameterFixture, NumbersAboveSixteenBitsAreNeverSent) {
   EXPECT_EQ(OversizedParameterLines(lines), (std::vector<int>{2, 5}));
 }
 
+// Values longer than the 7 characters the frame carries are named with what
+// goes on the wire; only lines the download sends count.
+TEST(LongParameterValues, NamesEverySentValueThatIsCut) {
+  const std::vector<std::string> lines = {"Par.12: Span :123456789", "header", "13:1234567", "14: 12345678 ",
+                                          "5:ABCDEFGHIJ",  // not above 14: never sent
+                                          "70000:ABCDEFGHIJ", "20:"};
+  const std::vector<TLongParameterValue> cut = LongParameterValues(lines);
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_EQ(cut[0].Line, 1);
+  EXPECT_EQ(cut[0].Number, 12);
+  EXPECT_EQ(cut[0].Sent, "1234567");
+  EXPECT_EQ(LongParameterValueText(cut[0]), "12 (123456789 sent as 1234567)");
+  EXPECT_EQ(cut[1].Line, 4);
+  EXPECT_EQ(LongParameterValueText(cut[1]), "14 (12345678 sent as 1234567)");
+  EXPECT_TRUE(LongParameterValues({"1:1234567", "2:", "garbage"}).empty());
+}
+
 TEST_F(ParameterFixture, AFailedReadKeepsThePreviousLines) {
   SentOrder("4:x\r\n");
   EXPECT_THROW(m.LoadFile(dir.File("none.txt")), std::runtime_error);

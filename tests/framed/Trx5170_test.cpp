@@ -2,12 +2,14 @@
 // pseudo-terminal, through the model, the controller and the worker thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "comm/Commswdl5170.h"
 #include "hex/Hexfile.h"
 #include "sim/Simtrx5170.h"
 #include "tests/support/Channelhost.h"
@@ -239,6 +241,40 @@ TEST_F(TrxTest, BlocksAreCutAtTrailingFfAndCarryFfForEmptyCells) {
   Host.LoadFile(ImageFile);
   RunFor(100);
   EXPECT_EQ(Host.StateText(), Done);
+}
+
+// The run counts the data bytes it sends, not the image offset it reached:
+// erased stretches between the parts are skipped, so the offset runs far
+// ahead of the work. The whole figure is what the blocks carry.
+TEST_F(TrxTest, TheRunStatusCountsTheBytesSentNotTheImageExtent) {
+  ImageBytes image;
+  AddRandom(image, 0xE0000, 0xE0100, 3);
+  AddRandom(image, 0xF0000, 0xF0040, 4);
+  Begin(image);
+  struct Recorder {
+    TModelSwDl& SwDl;
+    std::vector<CmRunStatus> Seen;
+    static void Changed(void* self) {
+      auto* r = static_cast<Recorder*>(self);
+      r->Seen.push_back(r->SwDl.RunStatus());
+    }
+  } recorder{Host.ModelPtr->SwDl, {}};
+  const int32_t id = Host.ModelPtr->SwDl.AddressText.Subscribe(&Recorder::Changed, &recorder);
+  Run();
+  Host.ModelPtr->SwDl.AddressText.Unsubscribe(id);
+
+  int64_t sent = 0;
+  for (const Block& b : BlocksSent()) sent += static_cast<int64_t>(b.Bytes.size());
+  EXPECT_EQ(sent, 0x100 + 0x40 + 4) << "both parts and the stamped checksum";
+  EXPECT_EQ(CmSwDl5170::DataBytes(*Host.ModelPtr->SwDl.CurrentImage()), sent);
+  int64_t most = 0;
+  for (const CmRunStatus& status : recorder.Seen) {
+    if (!IsRunPhase(status.Phase)) continue;
+    EXPECT_EQ(status.TotalUnits, sent);
+    EXPECT_LE(status.DoneUnits, status.TotalUnits);
+    most = std::max(most, status.DoneUnits);
+  }
+  EXPECT_EQ(most, sent) << "the closing frame goes once every byte was sent";
 }
 
 class TrxDropTest : public TrxTest, public ::testing::WithParamInterface<uint64_t> {};

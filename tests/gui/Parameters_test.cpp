@@ -83,6 +83,30 @@ TEST_F(GuiTest, ParameterNumbersAboveSixteenBitsAreNamedAsSkipped) {
   EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "the file is loaded all the same";
 }
 
+// A value longer than the 7 characters the frame carries: asked before the
+// file is loaded, No the default; No keeps the list in use, Yes loads it.
+TEST_F(GuiTest, LongParameterValuesAreAskedAboutBeforeTheFileIsLoaded) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from PC to device\r\n");
+  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  WriteFile("par.txt", "Par.12: Span :123456789\r\nPar.13:5\r\n");
+  for (const TMsgButton answer : {mbNo, mbYes}) {
+    SCOPED_TRACE(answer == mbYes ? "Yes" : "No");
+    Dialogs.Messages.clear();
+    Dialogs.OpenNames.push_back(Path("par.txt"));
+    Dialogs.Answers.push_back(answer);
+    w.bOpen->click();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Dialogs.Messages[0].Text,
+              "Parameter values longer than 7 characters are cut when sent: 12 (123456789 sent as 1234567). "
+              "Load anyway?");
+    EXPECT_EQ(Dialogs.Messages[0].Caption, "Warning");
+    EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
+    EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
+    EXPECT_EQ(Main->ModelRef().SwDl.HasData(), answer == mbYes);
+    EXPECT_EQ(Script.Commands(), answer == mbYes ? std::vector<int>{1} : std::vector<int>{});
+  }
+}
+
 class UploadTest : public GuiTest {
  protected:
   void SetUp() override {

@@ -158,6 +158,22 @@ TEST_F(FaultTest, DisconnectAfterBytesCountsBothDirections) {
   EXPECT_EQ(sim->FaultEvents()[0].Where, "after 4 bytes");
 }
 
+// A device that hangs: once the host has sent the given bytes it answers
+// nothing more, and the line stays open.
+TEST_F(FaultTest, FreezeAfterBytesFromTheHostAnswersNothingMore) {
+  SimOptions options;
+  options.Awake = true;
+  options.FreezeAfterBytes = 3;
+  StartK7310(options);
+  ASSERT_EQ(Ask(*host, {0x7F}), kAck);  // 1 byte from the host
+  host->Write({0x02, 0xFD});            // 3: no answer from here on
+  EXPECT_TRUE(host->Read(1, 300).empty());
+  EXPECT_EQ(sim->Sent(), std::vector<uint8_t>{kAck});
+  EXPECT_TRUE(sim->Frozen());
+  EXPECT_TRUE(sim->Serving());
+  EXPECT_FALSE(host->HungUp());
+}
+
 TEST_F(FaultTest, TheSameSeedStrikesAtTheSameOpportunities) {
   auto run = [&](uint64_t seed) {
     StartK7310(SimFault::Nack, {0.5, -1}, seed);
