@@ -545,6 +545,39 @@ TEST_F(Download, EveryRunHasALog) {
   EXPECT_EQ(Dir.Read("LOG.TXT"), "");
 }
 
+// An INI or a log named by hand that cannot be read or written ends the
+// command with exit 2 before the port is opened, instead of running on with
+// defaults or without a log.
+TEST_F(Download, AnUnusableIniOrLogIsAUsageError) {
+  const std::string file = Dir.Write("total.hex", TotalFile());
+  const std::string params = Dir.Write("params.txt", "12:3\n");
+  TestPty pty;
+  ASSERT_TRUE(pty.IsOpen());
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Says;
+  };
+  const std::string missing = Dir.Path("no/such.INI");
+  const Case cases[] = {
+      {"download, INI missing", {"download", "k7310", file, "-p", pty.SlavePath(), "--ini", missing},
+       "cannot read the INI file "},
+      {"download, log in a missing folder",
+       {"download", "k7310", file, "-p", pty.SlavePath(), "--log", Dir.Path("no/LOG.TXT")}, "cannot write the log "},
+      {"params send, INI missing", {"params", "send", params, "-p", pty.SlavePath(), "--ini", missing},
+       "cannot read the INI file "},
+      {"ports, INI missing", {"ports", "--ini", missing}, "cannot read the INI file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TQmssResult r = Dir.Run(c.Args, 20000);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+  }
+  // The port was never opened: nothing went to the device.
+  EXPECT_TRUE(pty.ReadUntilQuiet(100, 500).empty());
+}
+
 // A device that answers, but never lets the run finish (it refuses every
 // command): exit 1 at the time-out, not the no-answer exit 5.
 TEST_F(Download, AnsweringDeviceThatNeverFinishesEndsWithExitOne) {
