@@ -89,7 +89,8 @@ class TParamsRecord {
     if (!file.empty()) FileSha256(file, Record.Sha256);
     std::error_code ec;
     const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
-    Record.Bytes = ec ? 0 : static_cast<int64_t>(size);
+    // The file's bytes once they have all gone to the device (or come from it).
+    Record.Bytes = ec || code != ExitDone ? 0 : static_cast<int64_t>(size);
     Record.Outcome = RecordOutcome(code);
     Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
     Record.Cause = code == ExitDone ? "" : cause;
