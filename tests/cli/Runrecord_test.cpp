@@ -145,6 +145,17 @@ TEST(RunsCommand, RecordedRunsAsATableWithPassAndFail) {
     const TQmssResult r = dir.Run(bad.Args);
     EXPECT_EQ(r.ExitCode, 2) << JoinArgs(bad.Args) << "\n" << r.Err;
   }
+  // params records its runs too, one whose port did not open included.
+  const std::string params = dir.Write("params.txt", "12:3\n");
+  const TQmssResult noPort =
+      dir.Run({"params", "send", params, "-p", "/dev/qmss-no-such-port", "--record", "params.jsonl"});
+  EXPECT_EQ(noPort.ExitCode, 4) << noPort.Err;
+  const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(dir.Read("params.jsonl"))).object();
+  EXPECT_EQ(sent["operation"].toString(), "params send");
+  EXPECT_EQ(sent["outcome"].toString(), "failed");
+  EXPECT_EQ(sent["sha256"].toString().toStdString(), Sha256Hex("12:3\n"));
+  EXPECT_NE(sent["cause"].toString().toStdString().find("/dev/qmss-no-such-port does not exist"), std::string::npos);
+
   // A record that cannot be written is refused before the device is touched.
   const TQmssResult unwritable =
       dir.Run({"download", "k7310", file, "-p", sim.Port(), "--record", dir.Path("no/such/folder/runs.jsonl")});
