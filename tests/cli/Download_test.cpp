@@ -452,11 +452,12 @@ TEST_F(Download, QuietShowsOnlyTheClosingLine) {
 }
 
 // Three devices programmed by one command, at the same time: each one holds
-// the image, each port has its own log, and the table names every port.
+// the image, each port has its own log and its line in the run record, and
+// the table names every port.
 TEST_F(Download, ThreeDevicesAtOnceEachVerifiedFromItsDump) {
   const std::string file = Dir.Write("total.hex", TotalFile());
   TSimProcess sims[3];
-  std::vector<std::string> args = {"download", "k7310", file, "--baud", "115200"};
+  std::vector<std::string> args = {"download", "k7310", file, "--baud", "115200", "--record", "runs.jsonl"};
   for (int n = 0; n < 3; ++n) {
     ASSERT_TRUE(sims[n].Start(Dir, {"k7310", "--awake", "--dump", Dir.Path("dump" + std::to_string(n))}))
         << sims[n].Error();
@@ -479,6 +480,12 @@ TEST_F(Download, ThreeDevicesAtOnceEachVerifiedFromItsDump) {
     EXPECT_NE(line.find(log), std::string::npos) << line;
   }
   EXPECT_FALSE(Dir.Exists("LOG.TXT"));
+  std::set<std::string> recorded;
+  for (const QJsonObject& run : JsonEvents(Dir.Read("runs.jsonl"))) {
+    EXPECT_EQ(run["outcome"].toString(), "verified");
+    recorded.insert(run["port"].toString().toStdString());
+  }
+  EXPECT_EQ(recorded, (std::set<std::string>{sims[0].Port(), sims[1].Port(), sims[2].Port()}));
 }
 
 // One of the ports has no device: the others are programmed all the same, the
