@@ -86,11 +86,23 @@ void TCliHost::SetLogFiles(std::string file, std::string whenHeld) {
   LogFileWhenHeld = std::move(whenHeld);
 }
 
+std::string ErrorCause(const std::string& message) {
+  const size_t lineEnd = message.find('\n');
+  if (lineEnd == std::string::npos) return message;
+  std::string cause = message.substr(lineEnd + 1);
+  while (!cause.empty() && (cause.back() == '\n' || cause.back() == '\r')) cause.pop_back();
+  for (char& c : cause)
+    if (c == '\n') c = ' ';
+  if (cause.empty()) return message.substr(0, lineEnd);
+  return cause + " (" + message.substr(0, lineEnd) + ")";
+}
+
 void TCliHost::ShowError(const std::string& message) {
   ++ErrorCount;
   LastErrorText = message;
   if (OnBeforeMessage) OnBeforeMessage();
-  std::fprintf(stderr, "qmss: %s\n", message.c_str());
+  // The cause leads; the fixed first line of the error follows it.
+  std::fprintf(stderr, "qmss: %s\n", ErrorCause(message).c_str());
   std::fflush(stderr);
   if (OnPortError && OnPortError()) {
     // The port is gone: silence is expected until it is back.

@@ -17,6 +17,12 @@
 #include "core/Host.h"
 #include "core/Model.h"
 
+// A port error as qmss shows it: the cause first ("COM7 (/dev/ttyUSB0) is
+// in use by process 2211 (minicom). ..."), then the fixed "Communication: "
+// text that the log has and that a technician may search for, in brackets.
+// A message of one line is returned as it is.
+std::string ErrorCause(const std::string& message);
+
 // The loop is made before the host that runs on it.
 struct TCliLoop {
   TEventLoop Events;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace {
@@ -35,4 +36,12 @@ std::string CliIniPath(const std::string& iniOption) {
     config = std::string(home) + "/.config";
   if (config.empty()) return folder.empty() ? IniName : folder + "/" + IniName;
   return config + "/QMScaleService/" + IniName;
+}
+
+bool IniReadable(const std::string& path, std::string& error) {
+  std::error_code ec;
+  std::ifstream ini(path, std::ios::binary);
+  if (ini && !std::filesystem::is_directory(path, ec)) return true;
+  error = "cannot read the INI file " + path;
+  return false;
 }

@@ -12,3 +12,7 @@
 
 std::string CliIniPath(const std::string& iniOption);
 
+
+// Whether an INI file named by hand (--ini) can be read; false with a message.
+// A missing one would silently give every key its default.
+bool IniReadable(const std::string& path, std::string& error);

@@ -33,10 +33,12 @@ bool ResolvePort(const TIniFile& ini, const std::string& text, int& number, std:
             " or a device path";
     return false;
   }
-  // A path that [PORTS] already names keeps its number there.
+  // A path that [PORTS] already names keeps its number there. Either way the
+  // user gave a path, not a COM number: the port is named by the path.
   for (const auto& [n, path] : overrides) {
     if (path == text) {
       number = n;
+      MarkNamedByPath(n);
       return true;
     }
   }
@@ -45,6 +47,7 @@ bool ResolvePort(const TIniFile& ini, const std::string& text, int& number, std:
       overrides[n] = text;
       SetComOverrides(overrides);
       number = n;
+      MarkNamedByPath(n);
       return true;
     }
   }

@@ -1,7 +1,7 @@
 // The --port argument: "COMn" (any case), mapped by the fixed table and the
 // INI "PORTS" overrides, or a device path, which is installed as the override
-// of an otherwise unused COM number so that the channel names and logs it as
-// "COM%d" like any other port.
+// of an otherwise unused COM number so that it opens like any other port; it
+// has no COM number of its own, so the channel names and logs it by the path.
 #pragma once
 
 #include <string>

@@ -32,5 +32,7 @@ int RunCombineCommand(const std::vector<std::string>& args);
 int RunDownloadCommand(const std::vector<std::string>& args);
 // qmss params send|receive: parameters to or from a device.
 int RunParamsCommand(const std::vector<std::string>& args);
+// qmss runs FILE.jsonl [-n N]: the last runs of a run record.
+int RunRunsCommand(const std::vector<std::string>& args);
 // qmss sample DIR: a small deterministic firmware set and parameter file.
 int RunSampleCommand(const std::vector<std::string>& args);

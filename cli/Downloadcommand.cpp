@@ -19,7 +19,9 @@
 #include "cli/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Paralleldownload.h"
+#include "cli/Runrecord.h"
 #include "cli/Runtimeout.h"
+#include "cli/Sha256.h"
 #include "comm/Channelcodes.h"
 #include "comm/Commswdl5170.h"
 #include "comm/K7310map.h"
@@ -33,7 +35,7 @@ const char* const DownloadUsage =
     "Usage: qmss download k7310|trx5170l FILE -p|--port PORT [-p PORT ...] [--baud N] [--parity N|E|O]\n"
     "                     [--timeout S] [--connect-timeout S] [--stall-timeout S] [--reconnect S]\n"
     "                     [--force] [--ini FILE]\n"
-    "                     [--json] [-q|-v] [--log FILE]\n"
+    "                     [--json] [-q|-v] [--log FILE] [--record FILE.jsonl]\n"
     "  -p, --port PORT      COMn (see qmss ports) or a device path such as " QMSS_DEVICE_PATH_EXAMPLE ";\n"
     "                       give it again for each further device: all are programmed at the same\n"
     "                       time, each by a process of its own, with a table of the outcomes at the end\n"
@@ -49,12 +51,17 @@ const char* const DownloadUsage =
     "                       for the port to come back, then start the run again from the beginning\n"
     "                       (default 0: no waiting)\n"
     "  --force              download even when the file's load report shows problems\n"
-    "  --ini FILE           the INI file to read (default: the desktop app's)\n"
-    "  --json               one JSON object per line on stdout: events start, part, progress,\n"
-    "                       failure and done (the schema is in README)\n"
+    "  --ini FILE           the INI file to read (default: the desktop app's); one that cannot be\n"
+    "                       read is a usage error\n"
+    "  --json               one JSON object per line on stdout: events start, part, progress, retry,\n"
+    "                       failure, log, reconnect, done (and summary for several ports); the\n"
+    "                       schema is in README\n"
     "  -q, --quiet          only errors and the closing line\n"
     "  -v, --verbose        also the log lines as they are written\n"
-    "  --log FILE           the log file (default LOG.TXT; with several ports LOG-<port>.TXT each)\n"
+    "  --log FILE           the log file (default LOG.TXT; with several ports LOG-<port>.TXT each);\n"
+    "                       one that cannot be written is a usage error\n"
+    "  --record FILE.jsonl  append one JSON line per port and run: time, station, port, operation,\n"
+    "                       file, sha256, outcome, bytes, seconds, cause (see qmss runs)\n"
     "  -h, --help           this text\n"
     "Exit: 0 done, 1 the device answered but the run did not finish, 2 usage or unreadable file,\n"
     "3 load report problems, 4 the port could not be opened, 5 no answer from the device, at the\n"
@@ -80,12 +87,42 @@ bool DescribeImage(const HexFile& image, bool k7310, std::string& text) {
   return any;
 }
 
-// The done event of a run that ended before it started (the port did not
-// open, the file was refused), so that a --json reader always gets one.
-void PrintEarlyDone(const TDownloadOutput& output, int code, const std::string& why) {
-  if (!output.Json) return;
-  TJsonLine("done").Bool("ok", false).Integer("exit_code", code).Integer("bytes", 0).Number("seconds", 0, 1)
-      .Text("error", why).Print();
+// The done events of a run that ended before it started (a usage error, a
+// file refused, the port did not open), so that a --json reader always gets
+// one done line per port, and with several ports the summary after them.
+void PrintEarlyDone(bool json, const std::vector<std::string>& ports, int code, const std::string& why) {
+  if (!json) return;
+  auto done = [&](const std::string* port) {
+    TJsonLine line;
+    if (port) line.Text("port", *port);
+    line.Text("event", "done").Bool("ok", false).Integer("exit_code", code).Text("outcome", "failed")
+        .Integer("bytes", 0).Number("seconds", 0, 1).Text("error", why);
+    return line;
+  };
+  if (ports.size() <= 1) {
+    done(nullptr).Print();
+    return;
+  }
+  std::string rows = "[";
+  for (const std::string& port : ports) {
+    done(&port).Print();
+    rows += std::string(rows.size() > 1 ? "," : "") +
+            TJsonLine().Text("port", port).Bool("ok", false).Integer("exit_code", code).Integer("bytes", 0)
+                .Number("seconds", 0, 1).Text("log", "").Get();
+  }
+  TJsonLine("summary").Bool("ok", false).Integer("exit_code", code).Raw("ports", rows + "]").Print();
+}
+
+// What the words say of --json and the ports, for a usage error found before
+// (or while) they were parsed.
+void WordsGiven(const std::vector<std::string>& args, bool& json, std::vector<std::string>& ports) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--") break;
+    if (word == "--json") json = true;
+    if ((word == "-p" || word == "--port") && i + 1 < args.size()) ports.push_back(args[++i]);
+    if (word.rfind("--port=", 0) == 0) ports.push_back(word.substr(7));
+  }
 }
 
 // The options a worker process for one port is given: every one of the
@@ -93,7 +130,7 @@ void PrintEarlyDone(const TDownloadOutput& output, int code, const std::string& 
 std::vector<std::string> WorkerOptions(const TCliArgs& parsed) {
   std::vector<std::string> words;
   for (const char* name :
-       {"--baud", "--parity", "--timeout", "--connect-timeout", "--stall-timeout", "--reconnect", "--ini"})
+       {"--baud", "--parity", "--timeout", "--connect-timeout", "--stall-timeout", "--reconnect", "--ini", "--record"})
     if (parsed.Has(name)) {
       words.push_back(name);
       words.push_back(parsed.Value(name));
@@ -106,80 +143,69 @@ std::vector<std::string> WorkerOptions(const TCliArgs& parsed) {
 }  // namespace
 
 int RunDownloadCommand(const std::vector<std::string>& args) {
+  // Until the words are parsed, what they say of --json and the ports.
+  bool json = false;
+  std::vector<std::string> ports;
+  WordsGiven(args, json, ports);
+  // A usage error: its message and the usage, and the done events.
+  auto refuse = [&](int code, const std::string& message, bool usage = false) {
+    std::fprintf(stderr, "qmss download: %s\n%s", message.c_str(), usage ? DownloadUsage : "");
+    PrintEarlyDone(json, ports, code, message);
+    return code;
+  };
   TCliArgs parsed;
   std::string error;
   if (!parsed.Parse(args,
                     {{"-p,--port", true, true}, {"--baud", true}, {"--parity", true}, {"--timeout", true},
                      {"--ini", true}, {"--connect-timeout", true}, {"--stall-timeout", true}, {"--reconnect", true},
                      {"--force", false}, {"--json", false},
-                     {"-q,--quiet", false}, {"-v,--verbose", false}, {"--log", true}, {"-h,--help", false}},
-                    error)) {
-    std::fprintf(stderr, "qmss download: %s\n%s", error.c_str(), DownloadUsage);
-    return ExitUsage;
-  }
+                     {"-q,--quiet", false}, {"-v,--verbose", false}, {"--log", true}, {"--record", true},
+                     {"-h,--help", false}},
+                    error))
+    return refuse(ExitUsage, error, true);
   if (parsed.Has("--help")) {
     std::fputs(DownloadUsage, stdout);
     return ExitDone;
   }
-  if (parsed.Positional().size() != 2) {
-    std::fprintf(stderr, "qmss download: give the device kind and one HEX file\n%s", DownloadUsage);
-    return ExitUsage;
-  }
+  json = parsed.Has("--json");
+  ports = parsed.Values("--port");
+  if (parsed.Positional().size() != 2) return refuse(ExitUsage, "give the device kind and one HEX file", true);
   const std::string& kind = parsed.Positional()[0];
   const std::string& fileName = parsed.Positional()[1];
-  if (kind != "k7310" && kind != "trx5170l") {
-    std::fprintf(stderr, "qmss download: unknown device \"%s\" (k7310 or trx5170l)\n", kind.c_str());
-    return ExitUsage;
-  }
+  if (kind != "k7310" && kind != "trx5170l")
+    return refuse(ExitUsage, "unknown device \"" + kind + "\" (k7310 or trx5170l)");
   const bool k7310 = kind == "k7310";
   const uint8_t operation = k7310 ? OpSwDlK7310 : OpSwDlTrx5170;
   TDownloadOutput output;
-  output.Json = parsed.Has("--json");
+  output.Json = json;
   output.Quiet = parsed.Has("--quiet");
   output.Verbose = parsed.Has("--verbose");
-  if (output.Quiet && output.Verbose) {
-    std::fprintf(stderr, "qmss download: give -q or -v, not both\n");
-    return ExitUsage;
-  }
+  if (output.Quiet && output.Verbose) return refuse(ExitUsage, "give -q or -v, not both");
 
   // Every port must name a device, and each device only once.
-  const std::vector<std::string> ports = parsed.Values("--port");
   TLineOptions line;
   std::set<std::string> devices;
   for (const std::string& port : ports) {
-    if (!ReadLineOptions(parsed, 0, line, error, &port)) {
-      std::fprintf(stderr, "qmss download: %s\n", error.c_str());
-      return ExitUsage;
-    }
-    if (!devices.insert(ComDevicePath(line.Port)).second) {
-      std::fprintf(stderr, "qmss download: option --port given more than once for the device of \"%s\"\n",
-                   port.c_str());
-      return ExitUsage;
-    }
+    if (!ReadLineOptions(parsed, 0, line, error, &port)) return refuse(ExitUsage, error);
+    if (!devices.insert(ComDevicePath(line.Port)).second)
+      return refuse(ExitUsage, "option --port given more than once for the device of \"" + port + "\"");
   }
-  if (ports.empty() && !ReadLineOptions(parsed, 0, line, error)) {
-    std::fprintf(stderr, "qmss download: %s\n", error.c_str());
-    return ExitUsage;
-  }
-  if (ports.size() > 1 && parsed.Has("--log")) {
-    std::fprintf(stderr, "qmss download: --log names the log of one port; with several ports each writes its own "
-                         "LOG-<port>.TXT\n");
-    return ExitUsage;
-  }
+  if (ports.empty() && !ReadLineOptions(parsed, 0, line, error)) return refuse(ExitUsage, error);
+  if (ports.size() > 1 && parsed.Has("--log"))
+    return refuse(ExitUsage, "--log names the log of one port; with several ports each writes its own LOG-<port>.TXT");
   double reconnectSeconds = 0;
   if (parsed.Has("--reconnect") && parsed.Value("--reconnect") != "0" &&
-      !ParseSeconds(parsed.Value("--reconnect"), reconnectSeconds)) {
-    std::fprintf(stderr, "qmss download: bad reconnect time \"%s\" (seconds, 0 or more)\n",
-                 parsed.Value("--reconnect").c_str());
-    return ExitUsage;
-  }
+      !ParseSeconds(parsed.Value("--reconnect"), reconnectSeconds))
+    return refuse(ExitUsage, "bad reconnect time \"" + parsed.Value("--reconnect") + "\" (seconds, 0 or more)");
+  // A log or record named by hand that cannot be written is found out before
+  // any device is touched, not after the run.
+  const std::string recordFile = parsed.Value("--record");
+  if (parsed.Has("--record") && !RecordFileWritable(recordFile, error)) return refuse(ExitUsage, error);
+  if (parsed.Has("--log") && !LogFileWritable(parsed.Value("--log"), error)) return refuse(ExitUsage, error);
 
   double stallSeconds = 0;  // 0: from the line's rate, once it is known
-  if (parsed.Has("--stall-timeout") && !ParseSeconds(parsed.Value("--stall-timeout"), stallSeconds)) {
-    std::fprintf(stderr, "qmss download: bad stall time-out \"%s\" (seconds, greater than 0)\n",
-                 parsed.Value("--stall-timeout").c_str());
-    return ExitUsage;
-  }
+  if (parsed.Has("--stall-timeout") && !ParseSeconds(parsed.Value("--stall-timeout"), stallSeconds))
+    return refuse(ExitUsage, "bad stall time-out \"" + parsed.Value("--stall-timeout") + "\" (seconds, greater than 0)");
 
   // The file is read, as the operation reads it, before the port is opened:
   // a file that is no good never touches the device.
@@ -190,8 +216,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     try {
       image = reader.PrepareImage(fileName);
     } catch (const HexFileError& e) {
-      std::fprintf(stderr, "qmss download: %s\n", e.what());
-      return ExitUsage;
+      return refuse(ExitUsage, e.what());
     }
   }
   const HexLoadReport& report = image->Report();
@@ -199,16 +224,14 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     std::fputs(LoadReportLines(report, "qmss download: " + fileName + ": ").c_str(), stderr);
     if (!parsed.Has("--force")) {
       std::fprintf(stderr, "qmss download: not downloaded; check the file, or give --force to download it as read\n");
-      PrintEarlyDone(output, ExitLoadReport, "the load report of " + fileName + " shows problems");
+      PrintEarlyDone(json, ports, ExitLoadReport, "the load report of " + fileName + " shows problems");
       return ExitLoadReport;
     }
   }
   std::string contents;
-  if (!DescribeImage(*image, k7310, contents)) {
-    std::fprintf(stderr, "qmss download: %s holds no data for any of the four processors (0x08000000 to 0x080AFFFF)\n",
-                 fileName.c_str());
-    return ExitUsage;
-  }
+  if (!DescribeImage(*image, k7310, contents))
+    return refuse(ExitUsage,
+                  fileName + " holds no data for any of the four processors (0x08000000 to 0x080AFFFF)");
 
   if (ports.size() > 1) {
     std::vector<std::string> workerArgs = {"download", kind, fileName};
@@ -227,6 +250,24 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     // The bytes the channel sends and counts, not the image's extent.
     partUnits.push_back(CmSwDl5170::DataBytes(*image));
   }
+
+  // The run record: what went to which device, and how it ended.
+  TRunRecord record;
+  record.Time = RecordTimeNow();
+  record.Station = StationName();
+  record.Port = line.PortText;
+  record.Operation = "download " + kind;
+  record.File = fileName;
+  if (!recordFile.empty()) FileSha256(fileName, record.Sha256);
+  auto writeRecord = [&](const std::string& outcome, int64_t bytes, double seconds, const std::string& cause) {
+    if (recordFile.empty()) return;
+    record.Outcome = outcome;
+    record.Bytes = bytes;
+    record.Seconds = seconds;
+    record.Cause = cause;
+    std::string problem;
+    if (!AppendRecord(recordFile, record, problem)) std::fprintf(stderr, "qmss download: %s\n", problem.c_str());
+  };
 
   TCliHost host(line.IniPath);
   host.SetLogFiles(parsed.Value("--log", "LOG.TXT"), parsed.Has("--log") ? "" : PortLogFileName(line.PortText));
@@ -254,12 +295,17 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   if (!host.Start(operation, line.Port, line.Baud, line.Parity)) {
     // The error above says why, and what to do about it.
     std::fprintf(stderr, "qmss download: could not use %s\n", PortDescription(line).c_str());
-    PrintEarlyDone(output, ExitPortFailed, host.LastError());
+    PrintEarlyDone(json, ports, ExitPortFailed, host.LastError());
+    writeRecord("failed", 0, 0, ErrorCause(host.LastError()));
     return ExitPortFailed;
   }
+  if (host.LogFileName().empty() && parsed.Has("--log")) {
+    // Held by another run since it was checked.
+    host.Shutdown();
+    return refuse(ExitUsage, "cannot write the log " + parsed.Value("--log") + ": another run holds it");
+  }
   if (host.LogFileName().empty())
-    run.Output().Error("qmss download: no log file: " + parsed.Value("--log", "LOG.TXT") +
-                       (parsed.Has("--log") ? "" : " and " + PortLogFileName(line.PortText)) +
+    run.Output().Error("qmss download: no log file: LOG.TXT and " + PortLogFileName(line.PortText) +
                        " could not be opened (held by another run, or the folder is not writable); the run goes on");
   else if (host.LogFileName() != parsed.Value("--log", "LOG.TXT"))
     run.Output().Error("qmss download: LOG.TXT is held by another run; this run logs to " + host.LogFileName());
@@ -319,8 +365,9 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     run.Output().Error("qmss download: the run failed on " + PortDescription(line) +
                        "; check the cable and that the device is powered");
     code = answered ? ExitFailed : ExitNoAnswer;
-    stopReason = host.LastError();
+    stopReason = ErrorCause(host.LastError());
   }
-  run.Finished(code, stopReason);
+  run.Finished(code, stopReason, answered);
+  writeRecord(run.Outcome(code), run.BytesDone(), run.TotalSeconds(), code == ExitDone ? "" : stopReason);
   return code;
 }

@@ -1,5 +1,9 @@
 #include "cli/Downloadlog.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "comm/Portmap.h"
 
 std::string PortLogFileName(const std::string& port) {
@@ -9,4 +13,14 @@ std::string PortLogFileName(const std::string& port) {
   for (char& c : name)
     if (c == '/' || c == ' ' || c == ':' || c == '\\') c = '-';
   return "LOG-" + name + ".TXT";
+}
+
+bool LogFileWritable(const std::string& file, std::string& error) {
+  FILE* log = std::fopen(file.c_str(), "ab");
+  if (!log) {
+    error = "cannot write the log " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(log);
+  return true;
 }

@@ -9,3 +9,7 @@
 // "COM7" -> "LOG-COM7.TXT"; a device path "/dev/serial/by-id/usb-X" ->
 // "LOG-serial-by-id-usb-X.TXT" (the path below /dev/ with "-" for "/").
 std::string PortLogFileName(const std::string& port);
+
+// Whether the log file named by --log can be appended to (it is created when
+// missing); false with a message.
+bool LogFileWritable(const std::string& file, std::string& error);

@@ -6,6 +6,7 @@
 #include "cli/Figuretext.h"
 #include "cli/Jsonline.h"
 #include "cli/Lineoptions.h"
+#include "cli/Logevents.h"
 #include "comm/Channelcodes.h"
 #include "core/Modelswdl.h"
 #include "core/Useraction.h"
@@ -14,6 +15,11 @@ namespace {
 // Progress events: at most ten a second.
 constexpr auto ProgressEventInterval = std::chrono::milliseconds(100);
 }  // namespace
+
+std::string IncompleteFirmwareText(const std::string& port) {
+  return "the device on " + port + " holds an incomplete firmware: download the file again and let the run " +
+         "end before the scale is used";
+}
 
 TDownloadRun::TDownloadRun(TCliHost& host, const TDownloadOutput& output, std::vector<int64_t> partUnits,
                            std::vector<std::string> partNames)
@@ -33,9 +39,16 @@ double TDownloadRun::Seconds() const {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - StartTime).count();
 }
 
+double TDownloadRun::TotalSeconds() const {
+  if (!Started) return 0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - FirstStartTime).count();
+}
+
 void TDownloadRun::Start() {
-  Started = true;
   StartTime = std::chrono::steady_clock::now();
+  if (!Started) FirstStartTime = StartTime;
+  Started = true;
+  ++Attempts;
   const CmRunStatus& status = Host.TheModel().SwDl.RunStatus();
   RunsBefore = status.CompletedRuns;
   UASwDlStart start;
@@ -86,6 +99,8 @@ bool TDownloadRun::PortFailed() {
   Reconnecting = true;
   Progress.Error("qmss download: waiting up to " + FormatSeconds(ReconnectSeconds) + " s for " + PortText +
                  " to come back");
+  if (Options.Json)
+    TJsonLine("reconnect").Text("action", "wait").Number("wait_s", ReconnectSeconds, 1).Print();
   ReconnectWatch.Start(static_cast<int>(ReconnectSeconds * 1000));
   return true;
 }
@@ -93,7 +108,9 @@ bool TDownloadRun::PortFailed() {
 void TDownloadRun::GiveUpReconnecting() {
   if (!Reconnecting || Host.Finished()) return;
   Reconnecting = false;
-  Progress.Error("qmss download: " + PortText + " did not come back within " + FormatSeconds(ReconnectSeconds) + " s");
+  const std::string line = PortText + " did not come back within " + FormatSeconds(ReconnectSeconds) + " s";
+  Progress.Error("qmss download: " + line);
+  if (Options.Json) TJsonLine("failure").Text("line", line).Print();
   Host.CloseRequested = true;
   Host.Finish(ExitFailed);
 }
@@ -108,13 +125,14 @@ void TDownloadRun::TextChanged() {
       Progress.Error("qmss download: " + PortText + " is back; starting the run again from the beginning");
       if (Restarted) Restarted();
       Start();
+      if (Options.Json) TJsonLine("reconnect").Text("action", "restart").Integer("attempt", Attempts).Print();
     }
     return;
   }
   if (Started && !Host.Finished()) Observe();
   const CmRunStatus& status = Host.TheModel().SwDl.RunStatus();
   if (Started && !Stopping && !Host.Finished() && status.CompletedRuns > RunsBefore) {
-    Meter.Completed(Seconds());
+    Meter.Completed(TotalSeconds());
     const std::string& state = Host.TheModel().SwDl.StateText.Get();
     // A K7310 run completes only once every part with data was verified.
     Progress.Message(std::string("qmss download: done") + (PartNames.empty() ? "" : ", every part verified") + " (" +
@@ -166,8 +184,14 @@ std::string TDownloadRun::StallMessage() const {
 
 void TDownloadRun::LogLine(const std::string& text) {
   for (const std::string& line : Lines.Add(text)) {
-    // A download channel logs what went wrong, one line at a time.
-    if (Options.Json && Started) TJsonLine("failure").Text("line", line).Print();
+    const TLogEvent kind = LogEventOf(line);
+    if (kind == TLogEvent::Retry) ++Retries;
+    if (Options.Json && Started) {
+      TJsonLine event(LogEventName(kind));
+      event.Text("line", line);
+      if (kind == TLogEvent::Retry) event.Integer("count", Retries);
+      event.Print();
+    }
     // -v adds to what is shown: on stderr, even beside --json.
     if (Options.Verbose) Progress.Error("log: " + line);
   }
@@ -200,9 +224,16 @@ void TDownloadRun::Draw() {
                 Started ? &f : nullptr);
 }
 
-void TDownloadRun::Finished(int code, const std::string& why) {
+std::string TDownloadRun::Outcome(int code) const {
+  if (code == ExitDone) return PartNames.empty() ? "done" : "verified";
+  if (code == ExitInterrupt || code == ExitTerminate) return "stopped";
+  return "failed";
+}
+
+void TDownloadRun::Finished(int code, const std::string& why, bool deviceAnswered) {
   Progress.End();
-  if (Started && code != ExitDone) Meter.SetSeconds(Seconds());
+  // The figures of the whole run, every attempt after a reconnect included.
+  if (Started && code != ExitDone) Meter.SetSeconds(TotalSeconds());
   const bool k7310 = !PartNames.empty();
   const TRunFigures f = Meter.Figures();
   std::vector<std::string> verified;
@@ -213,10 +244,15 @@ void TDownloadRun::Finished(int code, const std::string& why) {
                             static_cast<int>(verified.size()), k7310 ? Meter.PartsWithData() : 0)
               : std::string();
   if (!summary.empty()) Progress.Error("qmss download: " + summary);
+  // Once the device has answered, a run that did not complete may have
+  // erased or half-written its firmware: the last word says so.
+  const bool incomplete = Started && code != ExitDone && deviceAnswered;
+  if (incomplete) Progress.Error("qmss download: " + IncompleteFirmwareText(PortText));
   if (!Options.Json) return;
   TJsonLine done("done");
-  done.Bool("ok", code == ExitDone).Integer("exit_code", code).Integer("bytes", f.UnitsDone)
-      .Integer("bytes_total", Meter.TotalUnits()).Number("seconds", f.Seconds, 1);
+  done.Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", Outcome(code))
+      .Integer("bytes", f.UnitsDone).Integer("bytes_total", Meter.TotalUnits()).Number("seconds", f.Seconds, 1)
+      .Integer("attempts", Attempts).Integer("retries", Retries).Bool("incomplete", incomplete);
   if (k7310) done.Texts("parts_verified", verified);
   if (!summary.empty()) done.Text("summary", summary);
   if (!why.empty()) done.Text("error", why);

@@ -21,6 +21,9 @@ struct TDownloadOutput {
   bool Verbose = false;  // -v: the log lines as they are written
 };
 
+// The last line after a run that stopped once the device had answered.
+std::string IncompleteFirmwareText(const std::string& port);
+
 class TDownloadRun {
  public:
   // partUnits: bytes per K7310 processor (index order), or one entry for a
@@ -32,7 +35,8 @@ class TDownloadRun {
   // before it. The end of a run is told at once; the progress line is drawn
   // once the hand-over is complete.
   void TextChanged();
-  // A text the channel logged: a failure event (--json), a line on stderr (-v).
+  // A text the channel logged: a retry, failure or log event (--json), a
+  // line on stderr (-v).
   void LogLine(const std::string& text);
   // A look at the device's silence (TCliHost::OnWatchTick): where the run
   // was when the device was last heard; the live line once an answer is late.
@@ -54,10 +58,18 @@ class TDownloadRun {
   // Whether the device answered on a port that failed since.
   bool AnsweredBefore() const { return AnsweredBeforeFlag; }
 
-  // The run has ended with code (why: the error that ended it, if any): the
-  // closing line, and the done event.
-  void Finished(int code, const std::string& why);
+  // The run has ended with code (why: the error that ended it, if any;
+  // deviceAnswered: the device took part, so a run that did not complete
+  // has left it with part of the firmware): the closing line, and the done
+  // event.
+  void Finished(int code, const std::string& why, bool deviceAnswered);
   TProgress& Output() { return Progress; }
+  // How the run ended, as the run record and the done event name it:
+  // "verified" (every K7310 part read back), "done", "failed", "stopped".
+  std::string Outcome(int code) const;
+  // Bytes written and seconds since the first start, over every attempt.
+  int64_t BytesDone() const { return Meter.Figures().UnitsDone; }
+  double TotalSeconds() const;
 
  private:
   void Draw();
@@ -67,7 +79,7 @@ class TDownloadRun {
   std::string Where(const CmRunStatus& status) const;
   bool Late() const;
   void PostDraw();
-  double Seconds() const;
+  double Seconds() const;  // of the current attempt
 
   TCliHost& Host;
   TDownloadOutput Options;
@@ -92,7 +104,10 @@ class TDownloadRun {
   std::string LastHeardWhere;
   int32_t RunsBefore = 0;
   int LastPart = -2;
+  int Attempts = 0;
+  int Retries = 0;  // over every attempt
   std::chrono::steady_clock::time_point StartTime;
+  std::chrono::steady_clock::time_point FirstStartTime;
   std::chrono::steady_clock::time_point LastProgressEvent{};
   std::string LastProgressJson;
 };

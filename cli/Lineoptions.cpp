@@ -25,6 +25,9 @@ bool SettingsUsable(int baud, char parity) {
 bool ReadLineOptions(const TCliArgs& args, double defaultTimeout, TLineOptions& out, std::string& error,
                      const std::string* port) {
   out.IniPath = CliIniPath(args.Value("--ini"));
+  // An INI named by hand must be there: a mistyped name would otherwise run
+  // the device with the default port map and line settings.
+  if (args.Has("--ini") && !IniReadable(out.IniPath, error)) return false;
   if (args.Has("--baud")) {
     long long baud = 0;
     if (!ParseInteger(args.Value("--baud"), baud) || baud <= 0 || baud > 4000000 ||
@@ -58,7 +61,7 @@ bool ReadLineOptions(const TCliArgs& args, double defaultTimeout, TLineOptions& 
 }
 
 std::string PortDescription(const TLineOptions& line) {
-  if (ComNumber(line.PortText) > 0) return ComName(line.Port) + " (" + ComDevicePath(line.Port) + ")";
+  if (ComNumber(line.PortText) > 0) return PortWithDevice(line.Port);
   return line.PortText;
 }
 

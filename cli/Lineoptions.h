@@ -12,7 +12,7 @@ inline constexpr double DefaultConnectTimeoutSeconds = 20;
 
 struct TLineOptions {
   std::string IniPath;
-  int Port = 0;                 // COM number (a device path was mapped to one)
+  int Port = 0;                 // COM number (a device path was mapped to an unused one, named by the path)
   std::string PortText;         // the port as the user gave it, for messages
   std::optional<int> Baud;      // unset: the operation's INI section, else 1200
   std::optional<char> Parity;   // unset: the operation's INI section, else 'E'

@@ -17,13 +17,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 
 #include "cli/Commands.h"
 #include "cli/Downloadlog.h"
+#include "cli/Downloadrun.h"
 #include "cli/Figuretext.h"
 #include "cli/Jsonfields.h"
 #include "cli/Jsonline.h"
+#include "cli/Terminal.h"
 
 #ifndef _WIN32
 namespace {
@@ -47,6 +50,7 @@ struct TWorker {
   bool GotDone = false;
   int64_t DoneBytes = 0;
   double DoneSeconds = 0;
+  bool Incomplete = false;  // stopped once the device had answered
   int LastTenth = -1;
   std::string LastPhase;
 };
@@ -97,14 +101,18 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, TWo
 class TParallelRun {
  public:
   TParallelRun(std::vector<TWorker>& workers, const TDownloadOutput& output)
-      : Workers(workers), Options(output), Live(::isatty(STDERR_FILENO) == 1 && !output.Quiet && !output.Json) {}
+      : Workers(workers), Options(output), Live(IsLiveTerminal(stderr) && !output.Quiet && !output.Json) {}
 
   void Event(TWorker& w, const std::string& line) {
     std::map<std::string, std::string> f;
     if (!ReadJsonFields(line, f)) return;
     if (Options.Json) {
-      // The worker's event with its port first.
-      std::printf("{\"port\":%s,%s\n", JsonText(w.Port).c_str(), line.substr(line.find('{') + 1).c_str());
+      // The worker's event with its port first; its start event names the
+      // port already, and a key is given once.
+      std::string rest = line.substr(line.find('{') + 1);
+      const std::string ownPort = "\"port\":" + JsonText(w.Port);
+      if (const size_t at = rest.find("," + ownPort); at != std::string::npos) rest.erase(at, ownPort.size() + 1);
+      std::printf("{\"port\":%s,%s\n", JsonText(w.Port).c_str(), rest.c_str());
       std::fflush(stdout);
     }
     const std::string& event = f["event"];
@@ -130,6 +138,7 @@ class TParallelRun {
       w.DoneBytes = std::atoll(f["bytes"].c_str());
       w.DoneSeconds = std::atof(f["seconds"].c_str());
       w.Phase = f["ok"] == "true" ? "done" : "ended";
+      w.Incomplete = f["incomplete"] == "true";
     }
     Redraw(false);
   }
@@ -147,8 +156,11 @@ class TParallelRun {
     if (!force && now - LastDraw < RedrawInterval) return;
     LastDraw = now;
     ClearBlock();
+    // One row per port, none wider than the terminal: the block is redrawn
+    // by moving up one row per port.
+    const int columns = TerminalColumns(stderr);
     std::string block;
-    for (const TWorker& w : Workers) block += "\033[K" + LiveLine(w) + "\n";
+    for (const TWorker& w : Workers) block += "\033[K" + LiveLine(w, columns) + "\n";
     Put(block);
     BlockLines = static_cast<int>(Workers.size());
   }
@@ -167,17 +179,29 @@ class TParallelRun {
     return width;
   }
 
-  std::string LiveLine(const TWorker& w) const {
+  std::string LiveLine(const TWorker& w, int columns) const {
     std::string port = w.Port;
     port.resize(PortWidth(), ' ');
-    if (w.Exited) return port + "  " + OutcomeText(w.ExitCode);
-    constexpr int Width = 20;
-    const int filled = std::clamp(static_cast<int>(w.Percent * Width / 100), 0, Width);
-    return port + "  " + w.Phase + "  [" + std::string(static_cast<size_t>(filled), '#') +
-           std::string(static_cast<size_t>(Width - filled), '.') + "] " + std::to_string(static_cast<int>(w.Percent)) +
-           "%  " + GroupedNumber(w.BytesDone) + " of " + GroupedNumber(w.BytesTotal) + " bytes  " +
-           GroupedNumber(std::lround(w.Rate)) + " bytes/s  " + ClockText(w.Elapsed) + " elapsed  " +
-           ClockText(w.Left) + " left";
+    if (w.Exited) return FitToColumns(port + "  " + OutcomeText(w.ExitCode), columns);
+    const std::string percent = std::to_string(static_cast<int>(w.Percent)) + "%";
+    const std::string counts = GroupedNumber(w.BytesDone) + " of " + GroupedNumber(w.BytesTotal) + " bytes";
+    const std::string left = ClockText(w.Left) + " left";
+    // The whole line where it fits, then shorter ones.
+    const std::string candidates[] = {
+        port + "  " + w.Phase + "  " + Bar(w.Percent, 20) + " " + percent + "  " + counts + "  " +
+            GroupedNumber(std::lround(w.Rate)) + " bytes/s  " + ClockText(w.Elapsed) + " elapsed  " + left,
+        port + "  " + w.Phase + "  " + Bar(w.Percent, 10) + " " + percent + "  " + counts + "  " + left,
+        port + "  " + w.Phase + "  " + percent + "  " + counts + "  " + left,
+    };
+    for (const std::string& text : candidates)
+      if (static_cast<int>(text.size()) < columns) return text;
+    return FitToColumns(candidates[std::size(candidates) - 1], columns);
+  }
+
+  static std::string Bar(double percent, int width) {
+    const int filled = std::clamp(static_cast<int>(percent * width / 100), 0, width);
+    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
+           "]";
   }
 
   void ClearBlock() {
@@ -343,6 +367,15 @@ int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::
   }
   if (signalFd >= 0) ::close(signalFd);
   run.Finish();
+  // A worker that ended without its done event (it could not be started, or
+  // it crashed) still gets one, so that every port has its done line.
+  if (output.Json)
+    for (const TWorker& w : workers)
+      if (!w.GotDone)
+        TJsonLine().Text("port", w.Port).Text("event", "done").Bool("ok", false).Integer("exit_code", w.ExitCode)
+            .Text("outcome", "failed").Integer("bytes", 0).Number("seconds", 0, 1)
+            .Text("error", "the process for the port ended without a result (exit " + std::to_string(w.ExitCode) + ")")
+            .Print();
 
   int code = ExitDone;
   for (const TWorker& w : workers) code = std::max(code, w.ExitCode);
@@ -361,6 +394,9 @@ int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::
             TJsonLine().Text("port", w.Port).Bool("ok", w.ExitCode == ExitDone).Integer("exit_code", w.ExitCode)
                 .Integer("bytes", w.DoneBytes).Number("seconds", w.DoneSeconds, 1).Text("log", w.LogFile).Get();
   }
+  // The last words: which devices were left with part of their firmware.
+  for (const TWorker& w : workers)
+    if (w.Incomplete) std::fprintf(stderr, "qmss download: %s\n", IncompleteFirmwareText(w.Port).c_str());
   std::fflush(stderr);
   if (output.Json)
     TJsonLine("summary").Bool("ok", code == ExitDone).Integer("exit_code", code).Raw("ports", rows + "]").Print();

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/Clihost.h"
 #include "cli/Commands.h"
@@ -13,6 +15,8 @@
 #include "cli/Lineoptions.h"
 #include "cli/Loglines.h"
 #include "cli/Progress.h"
+#include "cli/Runrecord.h"
+#include "cli/Sha256.h"
 #include "core/Modelswdl.h"
 #include "core/Parameterindex.h"
 #include "core/Textfile.h"
@@ -23,8 +27,9 @@ namespace {
 const char* const ParamsUsage =
     "Usage: qmss params send FILE -p|--port PORT [--baud N] [--parity C] [--timeout S]\n"
     "                           [--connect-timeout S] [--force] [--ini FILE] [--json] [-q|-v]\n"
+    "                           [--record FILE.jsonl]\n"
     "       qmss params receive -p|--port PORT [--out FILE] [--idle S] [--timeout S] [--test]\n"
-    "                           [--baud N] [--parity C] [--ini FILE] [--json] [-q]\n"
+    "                           [--baud N] [--parity C] [--ini FILE] [--json] [-q] [--record FILE.jsonl]\n"
     "send:     each parameter of FILE (lines \"Par.12: Description :3\" or \"12:3\") is read,\n"
     "          written and read back; exit 0 when every one was read back (default --timeout 300);\n"
     "          exit 5 when no byte at all came within --connect-timeout (default 20); other lines\n"
@@ -40,6 +45,10 @@ const char* const ParamsUsage =
     "  -q, --quiet    only errors and the closing line on stderr\n"
     "  -v, --verbose  send: also the lines of FILE that are ignored, and the log lines as they\n"
     "                 are written\n"
+    "  --ini FILE  the INI file to read (default: the desktop app's); one that cannot be read is a\n"
+    "              usage error\n"
+    "  --record FILE.jsonl  append one JSON line for the run: time, station, port, operation, file,\n"
+    "              sha256, outcome, bytes (of the file), seconds, cause (see qmss runs)\n"
     "  -h, --help  this text\n"
     "Exit: 0 done, 1 the device answered but the run did not finish, 2 usage or unreadable file,\n"
     "3 a value longer than 7 characters (without --force), 4 the port could not be opened,\n"
@@ -52,6 +61,54 @@ constexpr double DefaultIdleSeconds = 2;
 constexpr uint8_t ParameterDownload = OpParDl;
 constexpr uint8_t ParameterUploadTest = OpParUlTest;
 constexpr uint8_t ParameterUploadDownload = OpParUlDownload;
+
+// The done event of a run that ended before it started (a usage error, the
+// port did not open), so that a --json reader always gets one.
+void PrintEarlyDone(bool json, int code, const std::string& why) {
+  if (json)
+    TJsonLine("done").Bool("ok", false).Integer("exit_code", code).Text("outcome", "failed").Number("seconds", 0, 1)
+        .Text("error", why).Print();
+}
+
+// The outcome a run record names for an exit code.
+std::string RecordOutcome(int code) {
+  if (code == ExitDone) return "done";
+  if (code == ExitInterrupt || code == ExitTerminate) return "stopped";
+  return "failed";
+}
+
+// The run record of --record, when given: started now, written by Write.
+class TParamsRecord {
+ public:
+  TParamsRecord(const TCliArgs& parsed, const std::string& operation, const std::string& port)
+      : File(parsed.Value("--record")), Start(std::chrono::steady_clock::now()) {
+    Record.Time = RecordTimeNow();
+    Record.Station = StationName();
+    Record.Port = port;
+    Record.Operation = operation;
+  }
+  // The file the run sent or stored, and how the run ended.
+  void Write(const std::string& file, int code, const std::string& cause) {
+    if (File.empty()) return;
+    Record.File = file;
+    Record.Sha256.clear();
+    if (!file.empty()) FileSha256(file, Record.Sha256);
+    std::error_code ec;
+    const auto size = file.empty() ? 0 : std::filesystem::file_size(file, ec);
+    // The file's bytes once they have all gone to the device (or come from it).
+    Record.Bytes = ec || code != ExitDone ? 0 : static_cast<int64_t>(size);
+    Record.Outcome = RecordOutcome(code);
+    Record.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    Record.Cause = code == ExitDone ? "" : cause;
+    std::string problem;
+    if (!AppendRecord(File, Record, problem)) std::fprintf(stderr, "qmss params: %s\n", problem.c_str());
+  }
+
+ private:
+  std::string File;
+  std::chrono::steady_clock::time_point Start;
+  TRunRecord Record;
+};
 
 struct TSendItem {
   int32_t Number;
@@ -115,14 +172,17 @@ std::string Row(const std::string& number, const std::string& previous, const st
 
 int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
   std::string error;
+  const bool json = parsed.Has("--json");
   if (words.size() != 1) {
     std::fprintf(stderr, "qmss params send: give one parameter file\n%s", ParamsUsage);
+    PrintEarlyDone(json, ExitUsage, "give one parameter file");
     return ExitUsage;
   }
   const std::string& fileName = words[0];
   TLineOptions line;
   if (!ReadLineOptions(parsed, DefaultSendTimeoutSeconds, line, error)) {
     std::fprintf(stderr, "qmss params send: %s\n", error.c_str());
+    PrintEarlyDone(json, ExitUsage, error);
     return ExitUsage;
   }
 
@@ -143,6 +203,7 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
                    fileName.c_str(), value.Line, static_cast<int>(value.Number), LongParameterValueText(value).c_str());
     if (!cut.empty() && !parsed.Has("--force")) {
       std::fprintf(stderr, "qmss params send: not sent; shorten the values, or give --force to send them cut\n");
+      PrintEarlyDone(json, ExitLoadReport, "parameter values longer than 7 characters");
       return ExitLoadReport;
     }
     for (int lineNumber : OversizedParameterLines(lines))
@@ -156,14 +217,17 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
     sequence = SendSequence(fileName);
   } catch (const TextFileError& e) {
     std::fprintf(stderr, "qmss params send: %s\n", e.what());
+    PrintEarlyDone(json, ExitUsage, e.what());
     return ExitUsage;
   }
   if (sequence.empty()) {
     std::fprintf(stderr, "qmss params send: %s holds no parameter line to send\n", fileName.c_str());
+    PrintEarlyDone(json, ExitUsage, fileName + " holds no parameter line to send");
     return ExitUsage;
   }
 
-  const bool json = parsed.Has("--json");
+  TParamsRecord record(parsed, "params send", line.PortText);
+  std::string cause;
   TCliHost host(line.IniPath);
   TProgress progress(stderr, "parameters");
   progress.SetQuiet(json || parsed.Has("--quiet"));  // with --json the rows and the end are events
@@ -237,6 +301,7 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
   };
   auto stop = [&](const std::string& why, int code) {
     if (host.Finished()) return;
+    cause = why;
     progress.Error("qmss params send: " + why + " after " + std::to_string(printed) + " of " +
                      std::to_string(sequence.size()) + " parameters; stopping");
     UASwDlAbort abort;
@@ -254,6 +319,8 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
 
   if (!host.Start(ParameterDownload, line.Port, line.Baud, line.Parity)) {
     std::fprintf(stderr, "qmss params send: could not use %s\n", PortDescription(line).c_str());
+    PrintEarlyDone(json, ExitPortFailed, ErrorCause(host.LastError()));
+    record.Write(fileName, ExitPortFailed, ErrorCause(host.LastError()));
     return ExitPortFailed;
   }
   UASwDlFileLoad load;
@@ -262,6 +329,7 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
     host.TheController().Execute(load);
   } catch (const TextFileError& e) {
     std::fprintf(stderr, "qmss params send: %s\n", e.what());
+    PrintEarlyDone(json, ExitUsage, e.what());
     return ExitUsage;
   }
   if (json)
@@ -285,9 +353,13 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
   const bool portFailed = host.ErrorsShown() > 0;
   const bool answered = host.DeviceAnswered();
   host.Shutdown();
-  if (portFailed) code = answered ? ExitFailed : ExitNoAnswer;
+  if (portFailed) {
+    code = answered ? ExitFailed : ExitNoAnswer;
+    cause = ErrorCause(host.LastError());
+  }
+  record.Write(fileName, code, cause);
   if (json)
-    TJsonLine("done").Bool("ok", code == ExitDone).Integer("exit_code", code)
+    TJsonLine("done").Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", RecordOutcome(code))
         .Integer("parameters", static_cast<int64_t>(printed)).Integer("mismatches", static_cast<int64_t>(mismatches))
         .Integer("ignored_lines", static_cast<int64_t>(ignored.size()))
         .Number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count(), 1)
@@ -297,34 +369,26 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
 
 int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
   std::string error;
-  if (!words.empty()) {
-    std::fprintf(stderr, "qmss params receive: takes no file (use --out FILE)\n%s", ParamsUsage);
+  const bool json = parsed.Has("--json");
+  auto refuse = [&](const std::string& why, bool usage) {
+    std::fprintf(stderr, "qmss params receive: %s\n%s", why.c_str(), usage ? ParamsUsage : "");
+    PrintEarlyDone(json, ExitUsage, why);
     return ExitUsage;
-  }
-  if (parsed.Has("--connect-timeout")) {
-    std::fprintf(stderr, "qmss params receive: --connect-timeout is for send; receive waits --timeout for its "
-                         "first line\n");
-    return ExitUsage;
-  }
-  if (parsed.Has("--force")) {
-    std::fprintf(stderr, "qmss params receive: --force is for send\n");
-    return ExitUsage;
-  }
+  };
+  if (!words.empty()) return refuse("takes no file (use --out FILE)", true);
+  if (parsed.Has("--connect-timeout"))
+    return refuse("--connect-timeout is for send; receive waits --timeout for its first line", false);
+  if (parsed.Has("--force")) return refuse("--force is for send", false);
   TLineOptions line;
-  if (!ReadLineOptions(parsed, DefaultReceiveTimeoutSeconds, line, error)) {
-    std::fprintf(stderr, "qmss params receive: %s\n", error.c_str());
-    return ExitUsage;
-  }
+  if (!ReadLineOptions(parsed, DefaultReceiveTimeoutSeconds, line, error)) return refuse(error, false);
   double idleSeconds = DefaultIdleSeconds;
-  if (parsed.Has("--idle") && !ParseSeconds(parsed.Value("--idle"), idleSeconds)) {
-    std::fprintf(stderr, "qmss params receive: bad --idle \"%s\" (seconds, greater than 0)\n",
-                 parsed.Value("--idle").c_str());
-    return ExitUsage;
-  }
+  if (parsed.Has("--idle") && !ParseSeconds(parsed.Value("--idle"), idleSeconds))
+    return refuse("bad --idle \"" + parsed.Value("--idle") + "\" (seconds, greater than 0)", false);
   const std::string out = parsed.Value("--out");
   const uint8_t operation = parsed.Has("--test") ? ParameterUploadTest : ParameterUploadDownload;
-  const bool json = parsed.Has("--json");
   const auto startTime = std::chrono::steady_clock::now();
+  TParamsRecord record(parsed, "params receive", line.PortText);
+  std::string cause;
 
   TCliHost host(line.IniPath);
   std::function<void()> onIdle;
@@ -365,6 +429,7 @@ int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
       const std::vector<std::string> lines = swdl.DataLines();
       if (lines.empty()) {
         std::fprintf(stderr, "qmss params receive: nothing received\n");
+        cause = "nothing received";
         // Stopped by a signal: its code. Otherwise the device sent nothing
         // at all, or bytes that never made a line.
         host.Finish(host.StopSignal() ? host.StopExitCode() : host.DeviceAnswered() ? ExitFailed : ExitNoAnswer);
@@ -375,6 +440,7 @@ int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
         if (!out.empty()) WriteTextLines(out, lines);
       } catch (const TextFileError& e) {
         std::fprintf(stderr, "qmss params receive: %s\n", e.what());
+        cause = e.what();
         host.Finish(ExitFailed);
         return;
       }
@@ -391,6 +457,8 @@ int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
 
   if (!host.Start(operation, line.Port, line.Baud, line.Parity)) {
     std::fprintf(stderr, "qmss params receive: could not use %s\n", PortDescription(line).c_str());
+    PrintEarlyDone(json, ExitPortFailed, ErrorCause(host.LastError()));
+    record.Write("", ExitPortFailed, ErrorCause(host.LastError()));
     return ExitPortFailed;
   }
   if (!parsed.Has("--quiet") && !json)
@@ -408,14 +476,18 @@ int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
   const bool portFailed = host.ErrorsShown() > 0;
   const bool answered = host.DeviceAnswered();
   host.Shutdown();
-  if (portFailed) code = answered ? ExitFailed : ExitNoAnswer;
+  if (portFailed) {
+    code = answered ? ExitFailed : ExitNoAnswer;
+    cause = ErrorCause(host.LastError());
+  }
+  record.Write(code == ExitDone ? (out.empty() ? "CPSTORE.TXT" : out) : "", code, cause);
   if (json) {
     std::vector<std::string> stored;
     if (code == ExitDone) {
       stored.push_back("CPSTORE.TXT");
       if (!out.empty()) stored.push_back(out);
     }
-    TJsonLine("done").Bool("ok", code == ExitDone).Integer("exit_code", code)
+    TJsonLine("done").Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", RecordOutcome(code))
         .Integer("lines", static_cast<int64_t>(received)).Texts("stored", stored)
         .Number("seconds", std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count(), 1)
         .Print();
@@ -428,11 +500,13 @@ int Receive(const std::vector<std::string>& words, const TCliArgs& parsed) {
 int RunParamsCommand(const std::vector<std::string>& args) {
   TCliArgs parsed;
   std::string error;
+  const bool jsonWord = std::find(args.begin(), args.end(), "--json") != args.end();
   if (!parsed.Parse(args, {QMSS_LINE_OPTIONS, {"--out", true}, {"--idle", true}, {"--test", false}, {"--json", false},
                      {"--force", false},
-                     {"-q,--quiet", false}, {"-v,--verbose", false}, {"-h,--help", false}},
+                     {"-q,--quiet", false}, {"-v,--verbose", false}, {"--record", true}, {"-h,--help", false}},
                     error)) {
     std::fprintf(stderr, "qmss params: %s\n%s", error.c_str(), ParamsUsage);
+    PrintEarlyDone(jsonWord, ExitUsage, error);
     return ExitUsage;
   }
   if (parsed.Has("--help")) {
@@ -442,12 +516,21 @@ int RunParamsCommand(const std::vector<std::string>& args) {
   std::vector<std::string> words = parsed.Positional();
   const std::string action = words.empty() ? std::string() : words.front();
   if (!words.empty()) words.erase(words.begin());
+  const bool json = parsed.Has("--json");
   if (parsed.Has("--quiet") && parsed.Has("--verbose")) {
     std::fprintf(stderr, "qmss params: give -q or -v, not both\n");
+    PrintEarlyDone(json, ExitUsage, "give -q or -v, not both");
+    return ExitUsage;
+  }
+  std::string recordError;
+  if (parsed.Has("--record") && !RecordFileWritable(parsed.Value("--record"), recordError)) {
+    std::fprintf(stderr, "qmss params: %s\n", recordError.c_str());
+    PrintEarlyDone(json, ExitUsage, recordError);
     return ExitUsage;
   }
   if (action == "send") return Send(words, parsed);
   if (action == "receive") return Receive(words, parsed);
   std::fprintf(stderr, "qmss params: say send or receive\n%s", ParamsUsage);
+  PrintEarlyDone(json, ExitUsage, "say send or receive");
   return ExitUsage;
 }

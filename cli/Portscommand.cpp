@@ -148,6 +148,10 @@ int RunPortsCommand(const std::vector<std::string>& args) {
     return ExitDone;
   }
   const bool json = parsed.Has("--json");
+  if (parsed.Has("--ini") && !IniReadable(parsed.Value("--ini"), error)) {
+    std::fprintf(stderr, "qmss ports: %s\n", error.c_str());
+    return ExitUsage;
+  }
   const TIniFile ini(CliIniPath(parsed.Value("--ini")));
   SetComOverrides(ReadComOverrides(ini));
 

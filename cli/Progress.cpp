@@ -1,38 +1,27 @@
 #include "cli/Progress.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "cli/Figuretext.h"
+#include "cli/Terminal.h"
 
 namespace {
 
-// Whether out is a terminal (a console on Windows), where the bar is redrawn in place.
-bool IsTerminal(FILE* out) {
-#ifdef _WIN32
-  return _isatty(_fileno(out)) != 0;
-#else
-  return ::isatty(fileno(out)) == 1;
-#endif
-}
-
 constexpr int BarWidth = 24;
+constexpr int NarrowBarWidth = 10;
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 
-std::string Bar(double fraction) {
-  const int filled = static_cast<int>(fraction * BarWidth);
-  return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(BarWidth - filled), '.') +
+std::string Bar(double fraction, int width = BarWidth) {
+  const int filled = std::clamp(static_cast<int>(fraction * width), 0, width);
+  return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '.') +
          "]";
 }
 }  // namespace
 
 TProgress::TProgress(FILE* out, const char* unitWord)
-    : Out(out), UnitWord(unitWord), Live(IsTerminal(out)) {}
+    : Out(out), UnitWord(unitWord), Live(IsLiveTerminal(out)) {}
 
 std::string TProgress::PartText(const std::string& state, const std::string& unit, long done, long total) const {
   std::string text = state;
@@ -48,14 +37,25 @@ std::string TProgress::PartText(const std::string& state, const std::string& uni
   return text;
 }
 
-std::string TProgress::LiveText(const std::string& state, const std::string& unit, const TRunFigures& f) const {
-  std::string text = state;
-  if (!unit.empty()) text += "  " + unit;
-  text += "  " + Bar(f.Fraction) + " " + std::to_string(static_cast<int>(f.Fraction * 100)) + "%  " +
-          GroupedNumber(f.UnitsDone) + " of " + GroupedNumber(f.UnitsTotal) + " " + UnitWord + "  " +
-          GroupedNumber(std::lround(f.Rate)) + " " + UnitWord + "/s  " + ClockText(f.Seconds) + " elapsed  " +
-          ClockText(f.SecondsLeft) + " left";
-  return text;
+std::string TProgress::LiveText(const std::string& state, const std::string& unit, const TRunFigures& f,
+                                int columns) const {
+  const std::string head = unit.empty() ? state : state + "  " + unit;
+  const std::string percent = std::to_string(static_cast<int>(f.Fraction * 100)) + "%";
+  const std::string counts = GroupedNumber(f.UnitsDone) + " of " + GroupedNumber(f.UnitsTotal) + " " + UnitWord;
+  const std::string rate = GroupedNumber(std::lround(f.Rate)) + " " + UnitWord + "/s";
+  const std::string left = ClockText(f.SecondsLeft) + " left";
+  // The whole line where it fits; on a narrower terminal a shorter bar, then
+  // without the rate and the time elapsed, then without the bar.
+  const std::string candidates[] = {
+      head + "  " + Bar(f.Fraction) + " " + percent + "  " + counts + "  " + rate + "  " + ClockText(f.Seconds) +
+          " elapsed  " + left,
+      head + "  " + Bar(f.Fraction, NarrowBarWidth) + " " + percent + "  " + counts + "  " + rate + "  " + left,
+      head + "  " + Bar(f.Fraction, NarrowBarWidth) + " " + percent + "  " + counts + "  " + left,
+      head + "  " + percent + "  " + counts + "  " + left,
+  };
+  for (const std::string& text : candidates)
+    if (static_cast<int>(text.size()) < columns) return text;
+  return FitToColumns(candidates[std::size(candidates) - 1], columns);
 }
 
 void TProgress::Show(const std::string& state, const std::string& address, const std::string& unit, long done,
@@ -67,13 +67,16 @@ void TProgress::Show(const std::string& state, const std::string& address, const
   if (!Live) {
     if (newStep || tenth != LastTenth) Put(PartText(state, unit, done, total) + "\n");
   } else {
+    // Never wider than the terminal: a wrapped line is not redrawn in place.
+    const int columns = TerminalColumns(Out);
     std::string text;
     if (overall) {
-      text = LiveText(state, unit, *overall);
+      text = LiveText(state, unit, *overall, columns);
     } else {
       // Without a byte count, the channel's address text is still worth showing.
       text = PartText(state, unit, done, total);
       if (total <= 0 && !address.empty()) text += "  " + address;
+      text = FitToColumns(text, columns);
     }
     Pending = text;
     const auto now = std::chrono::steady_clock::now();

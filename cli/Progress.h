@@ -34,7 +34,9 @@ class TProgress {
 
  private:
   std::string PartText(const std::string& state, const std::string& unit, long done, long total) const;
-  std::string LiveText(const std::string& state, const std::string& unit, const TRunFigures& overall) const;
+  // The live line, fitted to columns.
+  std::string LiveText(const std::string& state, const std::string& unit, const TRunFigures& overall,
+                       int columns) const;
   void Put(const std::string& text);
 
   FILE* Out;

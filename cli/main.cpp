@@ -27,6 +27,7 @@ const Subcommand kSubcommands[] = {
     {"combine", "build the total HEX file (qmss combine MAIN DISPLAY LCCOMM ETHERNET -o TOTAL)", RunCombineCommand, false},
     {"download", "download firmware (qmss download k7310|trx5170l FILE -p PORT [-p PORT ...])", RunDownloadCommand, true},
     {"params", "send or receive parameters (qmss params send FILE|receive -p PORT)", RunParamsCommand, true},
+    {"runs", "the last runs of a run record, with a pass/fail count (qmss runs FILE.jsonl [-n N])", RunRunsCommand, false},
     {"sim", "simulate a device on a pseudo-terminal (qmss sim --help)", RunSimCommand, false},
     {"sample", "write a small sample firmware set (qmss sample DIR)", RunSampleCommand, false},
 };

@@ -19,7 +19,7 @@ CmBase::~CmBase() { ClosePort(); }
 
 bool CmBase::HasUpdate() { return true; }
 
-std::string CmBase::PortName() { return ComName(Config ? Config->Port : 0); }
+std::string CmBase::PortName() { return PortShownName(Config ? Config->Port : 0); }
 
 void CmBase::Command(int) {}
 
@@ -53,7 +53,7 @@ void CmBase::OpenPort() {
     if (path.empty()) failure.Fault = PortOpenFault::NoDevice;
     // The fixed first line, and on the second why and what to do about it.
     throw ECommError(std::string(CommText::InvalidHandle) + "\n" +
-                     PortOpenCause(ComName(number), path, failure));
+                     PortOpenCause(PortShownName(number), path, failure));
   }
   StatusRecord->Handle = Port.Handle();
 }

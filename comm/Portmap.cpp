@@ -2,6 +2,8 @@
 #include "comm/Portmap.h"
 
 #include <climits>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "files/Inifile.h"
@@ -38,7 +40,28 @@ std::map<int, std::string>& Overrides() {
   return overrides;
 }
 
+std::set<int>& NamedByPath() {
+  static std::set<int> numbers;
+  return numbers;
+}
+
 }  // namespace
+
+void MarkNamedByPath(int number) { NamedByPath().insert(number); }
+
+std::string PortShownName(int number) {
+  if (NamedByPath().count(number) > 0) {
+    const std::string path = ComDevicePath(number);
+    if (!path.empty()) return path;
+  }
+  return ComName(number);
+}
+
+std::string PortWithDevice(int number) {
+  const std::string name = PortShownName(number);
+  const std::string path = ComDevicePath(number);
+  return path.empty() || path == name ? name : name + " (" + path + ")";
+}
 
 std::string ComName(int number) { return "COM" + std::to_string(number); }
 
@@ -79,7 +102,12 @@ int ComNumber(const std::string& name) {
   return static_cast<int>(value);
 }
 
-void SetComOverrides(const std::map<int, std::string>& overrides) { Overrides() = overrides; }
+void SetComOverrides(const std::map<int, std::string>& overrides) {
+  Overrides() = overrides;
+  // A number named by its path stands for that override alone.
+  std::set<int>& named = NamedByPath();
+  for (auto it = named.begin(); it != named.end();) it = overrides.count(*it) ? std::next(it) : named.erase(it);
+}
 
 const std::map<int, std::string>& ComOverrides() { return Overrides(); }
 

@@ -31,7 +31,9 @@ std::string SystemErrorText(int error) {
 
 std::string PortOpenCause(const std::string& portName, const std::string& devicePath,
                           const PortOpenFailure& failure) {
-  const std::string port = devicePath.empty() ? portName : portName + " (" + devicePath + ")";
+  // A path given by hand is its own name.
+  const std::string port =
+      devicePath.empty() || devicePath == portName ? portName : portName + " (" + devicePath + ")";
   switch (failure.Fault) {
     case PortOpenFault::NoDevice:
       if (devicePath.empty())
@@ -43,8 +45,8 @@ std::string PortOpenCause(const std::string& portName, const std::string& device
              ": join the group dialout (sudo usermod -aG dialout $USER), then log out and in again.";
     case PortOpenFault::HeldByOther:
       if (failure.HolderPid > 0)
-        return port + " is in use by another program: process " + std::to_string(failure.HolderPid) +
-               " (" + failure.HolderCommand + "). Close that program, then try again.";
+        return port + " is in use by process " + std::to_string(failure.HolderPid) + " (" +
+               failure.HolderCommand + "). Close that program, then try again.";
       return port + " is in use by another program. Close that program, then try again.";
     case PortOpenFault::NotSerial:
       return port + " is not a serial device. Choose another port, or correct its entry in the "

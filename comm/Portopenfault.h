@@ -21,6 +21,7 @@ struct PortOpenFailure {
   int Error = 0;              // the system's error code of the call that failed (errno, GetLastError)
 };
 
-// The cause and what to do, for the port portName (COMn) at devicePath.
+// The cause and what to do, for the port portName (COMn, or the device path
+// itself when it was given by hand) at devicePath.
 std::string PortOpenCause(const std::string& portName, const std::string& devicePath,
                           const PortOpenFailure& failure);

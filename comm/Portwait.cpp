@@ -40,8 +40,7 @@ std::string CmPortWait::TakeMessage() {
 }
 
 std::string PortHangupCause(int number, bool hostWaits) {
-  const std::string path = ComDevicePath(number);
-  return ComName(number) + (path.empty() ? "" : " (" + path + ")") + " has hung up: the device is gone. " +
+  return PortWithDevice(number) + " has hung up: the device is gone. " +
          (hostWaits ? "Plug it in again; the port opens again by itself." : "Plug it in again, then start the run again.");
 }
 

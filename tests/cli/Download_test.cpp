@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <csignal>
 #include <map>
+#include <set>
 
 #include "files/Logfile.h"
 #include "tests/cli/Qmssprocess.h"
@@ -96,6 +97,44 @@ std::vector<QJsonObject> JsonEvents(const std::string& out) {
 }
 
 std::string Name(const QJsonObject& event) { return event["event"].toString().toStdString(); }
+
+// The first key that a line of --json output gives twice ("" for none): a
+// JSON reader keeps only one of them, whichever its library picks.
+std::string RepeatedKey(const std::string& line) {
+  std::set<std::string> keys;
+  int depth = 0;
+  bool expectKey = false;
+  for (size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      size_t end = at + 1;
+      while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+      if (depth == 1 && expectKey && !keys.insert(line.substr(at + 1, end - at - 1)).second)
+        return line.substr(at + 1, end - at - 1);
+      expectKey = false;
+      at = end;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+      expectKey = c == '{' && depth == 1;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    } else if (c == ',' && depth == 1) {
+      expectKey = true;
+    }
+  }
+  return "";
+}
+
+// Every line of out with a key given twice.
+std::vector<std::string> LinesWithRepeatedKeys(const std::string& out) {
+  std::vector<std::string> bad;
+  size_t at = 0;
+  for (size_t end; (end = out.find('\n', at)) != std::string::npos; at = end + 1) {
+    const std::string line = out.substr(at, end - at);
+    if (!RepeatedKey(line).empty()) bad.push_back(line);
+  }
+  return bad;
+}
 
 TEST_F(Download, K7310EveryProcessorWrittenVerifiedAndStarted) {
   const std::string file = Dir.Write("total.hex", TotalFile());
@@ -280,7 +319,7 @@ TEST_F(Download, JsonEventsOfARunWithInjectedFaults) {
   EXPECT_GT(seconds, 0);
 
   std::vector<int> parts;
-  std::vector<std::string> failures;
+  std::vector<std::string> retries;
   int progress = 0;
   double lastElapsed = 0;
   for (size_t i = 1; i + 1 < events.size(); ++i) {
@@ -289,8 +328,13 @@ TEST_F(Download, JsonEventsOfARunWithInjectedFaults) {
     const std::string name = Name(e);
     if (name == "part") {
       parts.push_back(e["index"].toInt());
-    } else if (name == "failure") {
-      failures.push_back(e["line"].toString().toStdString());
+    } else if (name == "retry") {
+      // A failed reply that the channel asked again for: counted over the run.
+      retries.push_back(e["line"].toString().toStdString());
+      EXPECT_EQ(e["count"].toInt(), static_cast<int>(retries.size()));
+    } else if (name == "log") {
+      // The log's line for the run's end: not a failure of a verified run.
+      EXPECT_NE(e["line"].toString().toStdString().find(": verified, "), std::string::npos);
     } else if (name == "progress") {
       ++progress;
       EXPECT_GE(e["percent"].toDouble(), 0);
@@ -310,11 +354,14 @@ TEST_F(Download, JsonEventsOfARunWithInjectedFaults) {
   EXPECT_EQ(parts, (std::vector<int>{0, 1, 2, 3}));
   // At most ten progress events a second.
   EXPECT_LE(progress, static_cast<int>(seconds * 10) + 2);
-  // Each failure is a line of the log, in the log's order, and -v showed it.
-  ASSERT_FALSE(failures.empty()) << "the faults should have cost some answers";
+  // A verified run had nothing fail: what the faults cost were retries. Each
+  // is a line of the log, in the log's order, and -v showed it.
+  EXPECT_EQ(done["outcome"].toString(), "verified");
+  EXPECT_EQ(done["retries"].toInt(), static_cast<int>(retries.size()));
+  ASSERT_FALSE(retries.empty()) << "the faults should have cost some answers";
   const std::string log = Dir.Read("LOG.TXT");
   size_t at = 0;
-  for (const std::string& line : failures) {
+  for (const std::string& line : retries) {
     at = log.find(line + "\r\n", at);
     ASSERT_NE(at, std::string::npos) << line << " is not in the log (in order):\n" << log;
     EXPECT_NE(r.Err.find("log: " + line + "\n"), std::string::npos) << r.Err;
@@ -338,6 +385,7 @@ TEST_F(Download, JsonDoneEventForEveryEnd) {
       {"load report problems", damaged, silent.SlavePath(), 3},
       {"the port does not open", good, "/dev/qmss-no-such-port", 4},
       {"no answer", good, silent.SlavePath(), 5},
+      {"a file that cannot be read", Dir.Path("missing.hex"), silent.SlavePath(), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -349,6 +397,45 @@ TEST_F(Download, JsonDoneEventForEveryEnd) {
     EXPECT_FALSE(events.back()["ok"].toBool());
     EXPECT_EQ(events.back()["exit_code"].toInt(), c.Exit);
     EXPECT_FALSE(events.back()["error"].toString().isEmpty());
+  }
+}
+
+// A usage error ends a --json run too: one done line per port given, and with
+// several ports the summary after them, whatever the error.
+TEST_F(Download, JsonDoneEventsForAUsageError) {
+  const std::string good = Dir.Write("total.hex", TotalFile());
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;
+    std::vector<std::string> Ports;
+  };
+  const Case cases[] = {
+      {"unknown option, one port", {"download", "k7310", good, "-p", "COM1", "--json", "--no-such"}, {"COM1"}},
+      {"bad baud rate, two ports",
+       {"download", "k7310", good, "-p", "/dev/a", "-p", "/dev/b", "--json", "--baud", "x"},
+       {"/dev/a", "/dev/b"}},
+      {"unknown device, two ports", {"download", "k9999", good, "--json", "--port=/dev/a", "-p", "/dev/b"}, {"/dev/a", "/dev/b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TQmssResult r = Dir.Run(c.Args);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_EQ(LinesWithRepeatedKeys(r.Out), std::vector<std::string>{});
+    const std::vector<QJsonObject> events = JsonEvents(r.Out);
+    const bool several = c.Ports.size() > 1;
+    ASSERT_EQ(events.size(), c.Ports.size() + (several ? 1 : 0)) << r.Out;
+    for (size_t i = 0; i < c.Ports.size(); ++i) {
+      EXPECT_EQ(Name(events[i]), "done");
+      EXPECT_EQ(events[i]["exit_code"].toInt(), 2);
+      EXPECT_FALSE(events[i]["error"].toString().isEmpty());
+      if (several) {
+        EXPECT_EQ(events[i]["port"].toString().toStdString(), c.Ports[i]);
+      }
+    }
+    if (several) {
+      EXPECT_EQ(Name(events.back()), "summary");
+      EXPECT_EQ(events.back()["ports"].toArray().size(), static_cast<int>(c.Ports.size()));
+    }
   }
 }
 
@@ -365,11 +452,12 @@ TEST_F(Download, QuietShowsOnlyTheClosingLine) {
 }
 
 // Three devices programmed by one command, at the same time: each one holds
-// the image, each port has its own log, and the table names every port.
+// the image, each port has its own log and its line in the run record, and
+// the table names every port.
 TEST_F(Download, ThreeDevicesAtOnceEachVerifiedFromItsDump) {
   const std::string file = Dir.Write("total.hex", TotalFile());
   TSimProcess sims[3];
-  std::vector<std::string> args = {"download", "k7310", file, "--baud", "115200"};
+  std::vector<std::string> args = {"download", "k7310", file, "--baud", "115200", "--record", "runs.jsonl"};
   for (int n = 0; n < 3; ++n) {
     ASSERT_TRUE(sims[n].Start(Dir, {"k7310", "--awake", "--dump", Dir.Path("dump" + std::to_string(n))}))
         << sims[n].Error();
@@ -392,6 +480,12 @@ TEST_F(Download, ThreeDevicesAtOnceEachVerifiedFromItsDump) {
     EXPECT_NE(line.find(log), std::string::npos) << line;
   }
   EXPECT_FALSE(Dir.Exists("LOG.TXT"));
+  std::set<std::string> recorded;
+  for (const QJsonObject& run : JsonEvents(Dir.Read("runs.jsonl"))) {
+    EXPECT_EQ(run["outcome"].toString(), "verified");
+    recorded.insert(run["port"].toString().toStdString());
+  }
+  EXPECT_EQ(recorded, (std::set<std::string>{sims[0].Port(), sims[1].Port(), sims[2].Port()}));
 }
 
 // One of the ports has no device: the others are programmed all the same, the
@@ -410,6 +504,8 @@ TEST_F(Download, SeveralPortsExitWithTheHighestCode) {
   ASSERT_EQ(sim.Stop(), 0);
   ExpectFlashHoldsTheParts("dump");
 
+  // Each worker's events carry its port once (its start event names it too).
+  EXPECT_EQ(LinesWithRepeatedKeys(r.Out), std::vector<std::string>{});
   const std::vector<QJsonObject> events = JsonEvents(r.Out);
   ASSERT_FALSE(events.empty()) << r.Err;
   std::map<std::string, int> doneCodes;
@@ -454,6 +550,39 @@ TEST_F(Download, EveryRunHasALog) {
       << held.Err;
   EXPECT_NE(Dir.Read(portLog).find("* START "), std::string::npos);
   EXPECT_EQ(Dir.Read("LOG.TXT"), "");
+}
+
+// An INI or a log named by hand that cannot be read or written ends the
+// command with exit 2 before the port is opened, instead of running on with
+// defaults or without a log.
+TEST_F(Download, AnUnusableIniOrLogIsAUsageError) {
+  const std::string file = Dir.Write("total.hex", TotalFile());
+  const std::string params = Dir.Write("params.txt", "12:3\n");
+  TestPty pty;
+  ASSERT_TRUE(pty.IsOpen());
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Args;
+    const char* Says;
+  };
+  const std::string missing = Dir.Path("no/such.INI");
+  const Case cases[] = {
+      {"download, INI missing", {"download", "k7310", file, "-p", pty.SlavePath(), "--ini", missing},
+       "cannot read the INI file "},
+      {"download, log in a missing folder",
+       {"download", "k7310", file, "-p", pty.SlavePath(), "--log", Dir.Path("no/LOG.TXT")}, "cannot write the log "},
+      {"params send, INI missing", {"params", "send", params, "-p", pty.SlavePath(), "--ini", missing},
+       "cannot read the INI file "},
+      {"ports, INI missing", {"ports", "--ini", missing}, "cannot read the INI file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TQmssResult r = Dir.Run(c.Args, 20000);
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+    EXPECT_NE(r.Err.find(c.Says), std::string::npos) << r.Err;
+  }
+  // The port was never opened: nothing went to the device.
+  EXPECT_TRUE(pty.ReadUntilQuiet(100, 500).empty());
 }
 
 // A device that answers, but never lets the run finish (it refuses every
@@ -501,6 +630,11 @@ TEST_F(Download, SignalsStopTheRunWithTheirExitCodes) {
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), code) << err.toStdString();
     EXPECT_TRUE(err.contains("qmss download: stopped; stopping the run")) << err.toStdString();
+    // The last line says what the device was left with, and what to do.
+    const QList<QByteArray> lines = err.trimmed().split('\n');
+    EXPECT_EQ(lines.back().toStdString(),
+              "qmss download: the device on " + sim.Port() +
+                  " holds an incomplete firmware: download the file again and let the run end before the scale is used");
   }
 }
 
@@ -542,10 +676,18 @@ TEST_F(Download, ASignalStopsTheRunOnEveryPort) {
     EXPECT_EQ(TableRow(err.toStdString(), sim.Port()).rfind("stopped by SIGTERM (exit 143)", 0), 0u)
         << err.toStdString();
   }
+  // After the table, one line for each device left with part of its firmware.
+  const QList<QByteArray> lines = err.trimmed().split('\n');
+  ASSERT_GE(lines.size(), 2);
+  for (int n = 0; n < 2; ++n)
+    EXPECT_EQ(lines[lines.size() - 2 + n].toStdString(),
+              "qmss download: the device on " + sims[n].Port() +
+                  " holds an incomplete firmware: download the file again and let the run end before the scale is used");
 }
 
-// A port that another program already has open: qmss says so on the line
-// after the fixed text, naming the program, and the log keeps both lines.
+// A port that another program already has open: qmss leads with the cause,
+// naming the port as given and the program, the fixed text after it; the log
+// keeps both lines in their order.
 TEST(DownloadPort, APortHeldByAnotherProgramIsNamedOnStderrAndInTheLog) {
   if (QmssProgram().empty()) GTEST_SKIP() << "qmss is not built in " << QMSS_BINARY_DIR;
   TCliFolder dir;
@@ -566,9 +708,11 @@ TEST(DownloadPort, APortHeldByAnotherProgramIsNamedOnStderrAndInTheLog) {
   other.kill();
   other.waitForFinished();
   EXPECT_EQ(r.ExitCode, 4) << r.Err;
-  const std::string lines = "Communication: Invalid Handle\n";
-  EXPECT_NE(r.Err.find("qmss: " + lines), std::string::npos) << r.Err;
-  EXPECT_NE(r.Err.find("is in use by another program: process " + pid + " (sleep)"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.rfind("qmss: " + pty.SlavePath() + " is in use by process " + pid +
+                            " (sleep). Close that program, then try again. (Communication: Invalid Handle)\n",
+                        0),
+            0u)
+      << r.Err;
   const std::string log = dir.Read("LOG.TXT");
   EXPECT_NE(log.find("Communication: Invalid Handle\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("process " + pid + " (sleep)"), std::string::npos) << log;

@@ -48,6 +48,32 @@ TEST_F(PortmapTest, FixedTableMapsEachRangeAndNothingElse) {
   for (const Case& c : cases) EXPECT_EQ(ComDevicePath(c.Number), c.Path) << "COM" << c.Number;
 }
 
+// A device path given by hand has no COM number of its own: it is named by
+// the path; a COM number keeps its name and adds its device.
+TEST_F(PortmapTest, APathGivenByHandIsNamedByThePath) {
+  SetComOverrides({{255, "/dev/ttyUSB9"}, {7, "/dev/ttyUSB0"}});
+  MarkNamedByPath(255);
+  struct Case {
+    int Number;
+    const char* Shown;
+    const char* WithDevice;
+  };
+  const Case cases[] = {
+      {255, "/dev/ttyUSB9", "/dev/ttyUSB9"},
+      {7, "COM7", "COM7 (/dev/ttyUSB0)"},
+      {33, "COM33", "COM33 (/dev/ttyUSB0)"},  // the fixed table
+      {200, "COM200", "COM200"},              // maps to nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Number);
+    EXPECT_EQ(PortShownName(c.Number), c.Shown);
+    EXPECT_EQ(PortWithDevice(c.Number), c.WithDevice);
+  }
+  // The mark goes with the override.
+  SetComOverrides({});
+  EXPECT_EQ(PortShownName(255), "COM255");
+}
+
 TEST(Portmap, ComNameAndComNumber) {
   EXPECT_EQ(ComName(1), "COM1");
   EXPECT_EQ(ComName(10), "COM10");

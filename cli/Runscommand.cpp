@@ -1,0 +1,105 @@
+// qmss runs FILE.jsonl [-n N]: the last runs of a run record (--record) as a
+// table, with how many passed and failed.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+
+#include "cli/Cliargs.h"
+#include "cli/Commands.h"
+#include "cli/Figuretext.h"
+#include "cli/Jsonfields.h"
+
+namespace {
+
+const char* const RunsUsage =
+    "Usage: qmss runs FILE.jsonl [-n N]\n"
+    "  the last N runs (default 20) of a run record written with --record, one a row,\n"
+    "  and how many of them passed (verified or done) and failed (failed or stopped)\n"
+    "  -n N        how many runs (the last ones in the file)\n"
+    "  -h, --help  this text\n"
+    "Exit: 0 shown, 2 usage or the file cannot be read\n";
+
+constexpr long long DefaultRuns = 20;
+
+bool Passed(const std::string& outcome) { return outcome == "verified" || outcome == "done"; }
+
+std::string Cell(const std::map<std::string, std::string>& run, const char* key) {
+  auto found = run.find(key);
+  return found == run.end() ? std::string() : found->second;
+}
+
+}  // namespace
+
+int RunRunsCommand(const std::vector<std::string>& args) {
+  TCliArgs parsed;
+  std::string error;
+  if (!parsed.Parse(args, {{"-n", true}, {"-h,--help", false}}, error)) {
+    std::fprintf(stderr, "qmss runs: %s\n%s", error.c_str(), RunsUsage);
+    return ExitUsage;
+  }
+  if (parsed.Has("--help")) {
+    std::fputs(RunsUsage, stdout);
+    return ExitDone;
+  }
+  if (parsed.Positional().size() != 1) {
+    std::fprintf(stderr, "qmss runs: give one run record file\n%s", RunsUsage);
+    return ExitUsage;
+  }
+  long long count = DefaultRuns;
+  if (parsed.Has("-n") && (!ParseInteger(parsed.Value("-n"), count) || count <= 0)) {
+    std::fprintf(stderr, "qmss runs: bad -n \"%s\" (a number of runs, 1 or more)\n", parsed.Value("-n").c_str());
+    return ExitUsage;
+  }
+  const std::string& fileName = parsed.Positional()[0];
+  std::ifstream file(fileName, std::ios::binary);
+  if (!file) {
+    std::fprintf(stderr, "qmss runs: cannot read %s\n", fileName.c_str());
+    return ExitUsage;
+  }
+  std::deque<std::map<std::string, std::string>> runs;
+  long long unreadable = 0;
+  std::string line;
+  while (std::getline(file, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    std::map<std::string, std::string> run;
+    if (!ReadJsonFields(line, run) || run.count("outcome") == 0) {
+      ++unreadable;
+      continue;
+    }
+    runs.push_back(std::move(run));
+    if (static_cast<long long>(runs.size()) > count) runs.pop_front();
+  }
+  if (file.bad()) {
+    std::fprintf(stderr, "qmss runs: cannot read %s\n", fileName.c_str());
+    return ExitUsage;
+  }
+
+  size_t portWidth = 4, operationWidth = 9;
+  for (const auto& run : runs) {
+    portWidth = std::max(portWidth, Cell(run, "port").size());
+    operationWidth = std::max(operationWidth, Cell(run, "operation").size());
+  }
+  const int pw = static_cast<int>(portWidth), ow = static_cast<int>(operationWidth);
+  std::printf("%-25s  %-*s  %-*s  %-8s  %10s  %8s  %s\n", "time", pw, "port", ow, "operation", "outcome", "bytes",
+              "seconds", "file / cause");
+  int passed = 0;
+  for (const auto& run : runs) {
+    const std::string outcome = Cell(run, "outcome");
+    if (Passed(outcome)) ++passed;
+    const std::string cause = Cell(run, "cause");
+    std::printf("%-25s  %-*s  %-*s  %-8s  %10s  %8s  %s%s\n", Cell(run, "time").c_str(), pw, Cell(run, "port").c_str(),
+                ow, Cell(run, "operation").c_str(), outcome.c_str(),
+                GroupedNumber(std::atoll(Cell(run, "bytes").c_str())).c_str(), Cell(run, "seconds").c_str(),
+                Cell(run, "file").c_str(), cause.empty() ? "" : ("  (" + cause + ")").c_str());
+  }
+  const int failed = static_cast<int>(runs.size()) - passed;
+  std::printf("%zu run%s: %d passed, %d failed\n", runs.size(), runs.size() == 1 ? "" : "s", passed, failed);
+  if (unreadable > 0)
+    std::fprintf(stderr, "qmss runs: %lld line%s of %s %s no run record, left out\n", unreadable,
+                 unreadable == 1 ? "" : "s", fileName.c_str(), unreadable == 1 ? "is" : "are");
+  return ExitDone;
+}
