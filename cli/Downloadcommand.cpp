@@ -23,6 +23,7 @@
 #include "comm/K7310map.h"
 #include "comm/Portmap.h"
 #include "core/Modelswdl.h"
+#include "core/Runparts.h"
 #include "core/Useraction.h"
 
 namespace {
@@ -199,16 +200,10 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     return RunParallelDownloads(workerArgs, options, ports, output);
   }
 
-  std::vector<int64_t> partUnits;
+  const std::vector<int64_t> partUnits = DownloadPartUnits(*image, k7310);
   std::vector<std::string> partNames;
-  if (k7310) {
-    for (int p = 0; p < K7310ProcessorCount; ++p) {
-      partUnits.push_back(std::max<int32_t>(ProcessorUsedLength(*image, p), 0));
-      partNames.push_back(K7310Processors[p].Name);
-    }
-  } else {
-    partUnits.push_back(std::max<int32_t>(image->UsedLength(), 0));
-  }
+  if (k7310)
+    for (const K7310Processor& processor : K7310Processors) partNames.push_back(processor.Name);
 
   TCliHost host(line.IniPath);
   host.SetLogFiles(parsed.Value("--log", "LOG.TXT"), parsed.Has("--log") ? "" : PortLogFileName(line.PortText));
