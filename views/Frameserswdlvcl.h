@@ -1,6 +1,7 @@
 // The download and parameter view's widgets and their event handlers.
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
 #include <string>
 
@@ -17,6 +18,11 @@ class TFrSerSwDl;
 class TMemo;
 class TModel;
 class TStringGrid;
+
+// How the progress bar is coloured: the style's own while a run is under way
+// and after one that completed; the error colour after a failure, a neutral
+// one after a stop, each with text that reads well on it.
+enum class TBarLook { Running, Failed, Stopped };
 
 class TFrSerSwDlVCL : public QWidget {
  public:
@@ -61,6 +67,10 @@ class TFrSerSwDlVCL : public QWidget {
 
   // Memo height and grid geometry follow the frame's size.
   void FitToFrame();
+  // The state text: its start shown (where a long text says what it is
+  // about), the whole of it as the field's tooltip.
+  void ShowState(const std::string& text);
+  void ColourBar(TBarLook look);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -73,6 +83,7 @@ class TFrSerSwDlVCL : public QWidget {
   void LoadHexFile(const std::string& fileName);
   void LoadParameterFile(const std::string& fileName);
 
+  QPalette BarPalette;  // the style's, for TBarLook::Running
   TFMain& Main;
   TFrSerSwDl& View;
   TModel& Model;
