@@ -47,6 +47,8 @@ TFMain::TFMain(TChannelFactory channels, QWidget* parent) : QMainWindow(parent),
   setObjectName("FMain");
   setWindowTitle(Caption);
   IniPath = IniFilePath();
+  // The desktop's technician has no command line at hand.
+  PortList = "Settings lists the ports that exist.";
 
   Client = new QWidget(this);
   Client->setObjectName("ClientArea");
@@ -126,7 +128,9 @@ void TFMain::FormCreate(TChannelFactory channels) {
   Controller = std::make_unique<TController>(*ModelPtr);
 
   ReadIniKeys();
-  ProbePort();
+  IniConnection = Config.Connection;
+  IniPort = Config.Port;
+  StartedWithoutPort = !ProbePort();
   ShowSerialAccessHintOnce();
 
   // The log lies in the current directory; its full name is kept for the
@@ -169,16 +173,17 @@ void TFMain::ReadIniKeys() {
   SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
 }
 
-void TFMain::ProbePort() {
-  if (ComPortOpens(Config.Port)) return;
+bool TFMain::ProbePort() {
+  if (ComPortOpens(Config.Port)) return true;
   for (int n = 1; n <= HighestProbedPort; ++n) {
     if (ComPortOpens(n)) {
       Config.Port = n;
-      return;
+      return true;
     }
   }
   Config.Connection = 0;
   Config.Port = 0;
+  return false;
 }
 
 void TFMain::ShowSerialAccessHintOnce() {
@@ -197,8 +202,16 @@ void TFMain::WriteIniKeys() {
   TIniFile ini(IniPath);
   int32_t connection = Current ? Current->GetConnection() : Config.Connection;
   if (connection < 0 || connection > 1) connection = 0;
+  int32_t port = Config.Port;
+  // Still the fallback of a start without any port (the adapter was not
+  // plugged in): the next start is to try the configured ones again. Any
+  // choice of the user's since then leaves other values.
+  if (StartedWithoutPort && connection == 0 && port == 0) {
+    connection = IniConnection;
+    port = IniPort;
+  }
   ini.WriteString("CONFIG", "CONNECTION", ConnectionNames[connection]);
-  ini.WriteInteger("CONFIG", "PORT", Config.Port);
+  ini.WriteInteger("CONFIG", "PORT", port);
   for (int n = 1; n <= 6; ++n) {
     ini.WriteInteger("LCDATA", LcKey("LCZERO", n), Config.LcZero[n - 1]);
     ini.WriteInteger("LCDATA", LcKey("LCCALFAC", n), Config.LcCalFac[n - 1]);

@@ -108,7 +108,9 @@ class TFMain : public QMainWindow, public THost {
   bool FormCloseQuery();
   void CreateMenus();
   void ReadIniKeys();
-  void ProbePort();
+  // The configured port, else the first of COM1 to COM255 that opens; when
+  // none opens, connection "None" and port 0, and false.
+  bool ProbePort();
   // On a system where the user may open no serial device: one box that says
   // what to do, shown on the first start only (INI key "SERIALHINTSHOWN").
   void ShowSerialAccessHintOnce();
@@ -129,6 +131,11 @@ class TFMain : public QMainWindow, public THost {
   std::string IniPath;
   std::string LogPath;
   bool SerialHintShown = false;
+  // The connection and port the INI file held, and whether no port opened at
+  // start, so that connection "None" and port 0 came from the fallback.
+  int IniConnection = 0;
+  int32_t IniPort = 1;
+  bool StartedWithoutPort = false;
   TLogFile Log;
   std::unique_ptr<TModel> ModelPtr;
   std::unique_ptr<TController> Controller;

@@ -23,10 +23,10 @@
 #include "cli/Runtimeout.h"
 #include "cli/Sha256.h"
 #include "comm/Channelcodes.h"
-#include "comm/Commswdl5170.h"
 #include "comm/K7310map.h"
 #include "comm/Portmap.h"
 #include "core/Modelswdl.h"
+#include "core/Runparts.h"
 #include "core/Useraction.h"
 
 namespace {
@@ -239,17 +239,10 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     return RunParallelDownloads(workerArgs, options, ports, output);
   }
 
-  std::vector<int64_t> partUnits;
+  const std::vector<int64_t> partUnits = DownloadPartUnits(*image, k7310);
   std::vector<std::string> partNames;
-  if (k7310) {
-    for (int p = 0; p < K7310ProcessorCount; ++p) {
-      partUnits.push_back(std::max<int32_t>(ProcessorUsedLength(*image, p), 0));
-      partNames.push_back(K7310Processors[p].Name);
-    }
-  } else {
-    // The bytes the channel sends and counts, not the image's extent.
-    partUnits.push_back(CmSwDl5170::DataBytes(*image));
-  }
+  if (k7310)
+    for (const K7310Processor& processor : K7310Processors) partNames.push_back(processor.Name);
 
   // The run record: what went to which device, and how it ended.
   TRunRecord record;

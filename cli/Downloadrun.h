@@ -13,7 +13,7 @@
 #include "cli/Clihost.h"
 #include "cli/Loglines.h"
 #include "cli/Progress.h"
-#include "cli/Runmeter.h"
+#include "core/Runmeter.h"
 
 struct TDownloadOutput {
   bool Json = false;     // events on stdout

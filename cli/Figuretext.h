@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/Runmeter.h"
+#include "core/Runmeter.h"
 
 // 4036 -> "4,036".
 std::string GroupedNumber(int64_t value);

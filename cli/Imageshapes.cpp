@@ -28,11 +28,6 @@ std::string ImageShapeNames() {
   return names;
 }
 
-int32_t ProcessorUsedLength(const HexFile& image, int processor) {
-  const K7310Processor& range = K7310Processors[processor];
-  return image.BlockLength(range.RangeStart, range.RangeSize);
-}
-
 uint32_t StampedChecksum(const HexFile& image) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) {

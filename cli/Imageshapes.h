@@ -6,6 +6,7 @@
 #include <string>
 
 #include "comm/K7310map.h"
+#include "core/Runparts.h"
 
 class HexFile;
 struct HexLoadReport;
@@ -19,9 +20,6 @@ struct TImageShape {
 // k7310 (the default), trx5170l, main, part. Null for another name.
 const TImageShape* FindImageShape(const std::string& name);
 std::string ImageShapeNames();  // "k7310|trx5170l|main|part"
-
-// U(p): bytes from the range's start through its last filled byte, -1 when none.
-int32_t ProcessorUsedLength(const HexFile& image, int processor);
 
 // Where the TRX5170L image checksum lies, and its value (four bytes, least
 // significant first) once stamped.

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/Runmeter.h"
+#include "core/Runmeter.h"
 
 class TProgress {
  public:

@@ -53,7 +53,7 @@ void CmBase::OpenPort() {
     if (path.empty()) failure.Fault = PortOpenFault::NoDevice;
     // The fixed first line, and on the second why and what to do about it.
     throw ECommError(std::string(CommText::InvalidHandle) + "\n" +
-                     PortOpenCause(PortShownName(number), path, failure));
+                     PortOpenCause(PortShownName(number), path, failure, Model.Host().PortList));
   }
   StatusRecord->Handle = Port.Handle();
 }

@@ -85,6 +85,8 @@ void CmFramed::TimedOut(int8_t) {}
 
 void CmFramed::StepOther(int8_t) {}
 
+void CmFramed::PortFailed() {}
+
 void CmFramed::DeferPortError(const ECommError& error) { DeferredPortError = error.what(); }
 
 const CmExchange* CmFramed::SentIn(int8_t state) const {
@@ -115,6 +117,7 @@ void CmFramed::Step() {
   if (!DeferredPortError.empty()) {
     const std::string message = std::move(DeferredPortError);
     DeferredPortError.clear();
+    PortFailed();
     throw ECommError(message);
   }
   if (State_ == PortErrorState) {
@@ -140,6 +143,7 @@ void CmFramed::Step() {
     History.Failed();
     PortWait.Missing(Clock().Now(), message);
     State_ = PortErrorState;
+    PortFailed();
     throw ECommError(message);
   }
 }

@@ -67,6 +67,8 @@ class CmFramed : public CmBase {
   virtual void TimedOut(int8_t sendState);
   // A state outside the table.
   virtual void StepOther(int8_t state);
+  // A port error ends the run, before the error goes to the log.
+  virtual void PortFailed();
 
   // Keeps a port error met on the host thread, where none may escape, for
   // the next step to raise on the worker thread.

@@ -63,6 +63,19 @@ int8_t CmParDl::OpenedState() { return Model.SwDl.HasData() ? Ready : NoList; }
 
 void CmParDl::Log(const std::string& text) { Model.Host().LogWrite(text); }
 
+void CmParDl::StartRow() {
+  Log(NumberColumn(ParNumber));
+  RowOpen = true;
+}
+
+void CmParDl::EndRow() {
+  if (!RowOpen) return;
+  Log("\r\n");
+  RowOpen = false;
+}
+
+void CmParDl::PortFailed() { EndRow(); }
+
 void CmParDl::StartRun() {
   Attempts = 0;
   // A run stopped in the middle of a parameter left that parameter's first
@@ -73,7 +86,7 @@ void CmParDl::StartRun() {
   const bool found = Model.SwDl.NextParameter(-1, ParNumber, FileValue);
   State_ = found ? SendReadPrevious : Ready;
   Log(TableHeader);
-  if (found) Log(NumberColumn(ParNumber));
+  if (found) StartRow();
 }
 
 void CmParDl::StepOther(int8_t state) {
@@ -112,7 +125,8 @@ int8_t CmParDl::Answered(int8_t sendState, int8_t next) {
     Model.SwDl.AppendNewValue(value);
     ResultsReady = true;
     Log(ValueColumn(value) + "\r\n");
-    if (found) Log(NumberColumn(ParNumber));
+    RowOpen = false;
+    if (found) StartRow();
   }
   return next;
 }
@@ -128,6 +142,7 @@ void CmParDl::Command(int code) {
   }
   if (code == CmCommand::Stop) {
     if (State_ > Ready && State_ != PortError) History.Stopped();
+    EndRow();
     State_ = Ready;  // a transfer in progress stops at once
   } else if (code == CmCommand::Start) {
     if (State_ != Ready) return;

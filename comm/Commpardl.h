@@ -54,8 +54,15 @@ class CmParDl : public CmFramed {
   int8_t Answered(int8_t sendState, int8_t next) override;
   void TimedOut(int8_t sendState) override;
   void StepOther(int8_t state) override;
+  void PortFailed() override;
   void StartRun();
   void Log(const std::string& text);
+  // A table row starts with the parameter's number and ends after its new
+  // value; a run that ends in the middle of a row ends the row, so that what
+  // follows in the log (the port error, the run's end) stands on a line of
+  // its own.
+  void StartRow();
+  void EndRow();
 
   int32_t ParNumber = 0;
   std::string FileValue;
@@ -63,4 +70,5 @@ class CmParDl : public CmFramed {
   std::atomic<bool> ResultsReady{false};
   int32_t ParametersDone = 0;    // read back in the run in progress
   int32_t ParametersToSend = 0;  // in the run in progress
+  bool RowOpen = false;          // worker thread, and commands serialised with its steps
 };

@@ -30,16 +30,14 @@ std::string SystemErrorText(int error) {
 }  // namespace
 
 std::string PortOpenCause(const std::string& portName, const std::string& devicePath,
-                          const PortOpenFailure& failure) {
+                          const PortOpenFailure& failure, const std::string& portList) {
   // A path given by hand is its own name.
   const std::string port =
       devicePath.empty() || devicePath == portName ? portName : portName + " (" + devicePath + ")";
   switch (failure.Fault) {
     case PortOpenFault::NoDevice:
-      if (devicePath.empty())
-        return portName + " names no serial port. `qmss ports` lists the ports that exist.";
-      return port + " does not exist: check that the adapter is plugged in. `qmss ports` lists "
-                    "the ports that exist.";
+      if (devicePath.empty()) return portName + " names no serial port. " + portList;
+      return port + " does not exist: check that the adapter is plugged in. " + portList;
     case PortOpenFault::NoPermission:
       return "No permission to open " + port +
              ": join the group dialout (sudo usermod -aG dialout $USER), then log out and in again.";

@@ -21,7 +21,12 @@ struct PortOpenFailure {
   int Error = 0;              // the system's error code of the call that failed (errno, GetLastError)
 };
 
+// Where the technician finds the ports that exist, for a port that does not:
+// the command line's own command, unless the host names another place.
+inline constexpr const char* CommandLinePortList = "`qmss ports` lists the ports that exist.";
+
 // The cause and what to do, for the port portName (COMn, or the device path
-// itself when it was given by hand) at devicePath.
+// itself when it was given by hand) at devicePath. portList ends the text for
+// a port that does not exist.
 std::string PortOpenCause(const std::string& portName, const std::string& devicePath,
-                          const PortOpenFailure& failure);
+                          const PortOpenFailure& failure, const std::string& portList = CommandLinePortList);

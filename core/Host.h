@@ -12,6 +12,7 @@
 #include <string>
 
 #include "comm/Commconfig.h"
+#include "comm/Portopenfault.h"
 #include "core/Hostcall.h"
 #include "core/Hostloop.h"
 #include "core/Hosttimer.h"
@@ -62,6 +63,11 @@ class THost {
   // come back (the desktop app), or the run ends there (qmss, unless it was
   // told to wait). The hang-up message tells the technician which.
   std::atomic<bool> WaitsForAbsentPorts{true};
+
+  // The sentence that tells the technician where the ports that exist are
+  // listed, ending the text for a port that does not exist. Set before the
+  // first channel opens.
+  std::string PortList = CommandLinePortList;
 
   THostTimer TimerCommClose;  // 100 ms, one-shot, disabled at start
 

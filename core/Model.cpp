@@ -12,11 +12,17 @@ TModel::TModel(THost& host, bool writeIniAtExit)
       WriteIniAtExit(writeIniAtExit),
       ChannelFactory(CreateChannel),
       tmCommTimeout(host.Loop(), [this](uint64_t generation) { ReplyTimerExpired(generation); }) {
-  SwDl.OnRunEnded = [this](const TRunEnd& end) {
+  // The log's line names the run as it was when it started.
+  SwDl.OnRunStarted = [this] {
     const TOperation* op = FindOperation(SwDl.GetOperation());
-    HostRef.LogWrite(RunEndLine(op ? op->Name : "", SwDl.DisplayFileName(), PortName(), SwDl.IsK7310Download(),
-                                SwDl.OperationKind() == KindParameterDownload ? "parameters" : "bytes", end));
+    RunLabel.Operation = op ? op->Name : "";
+    RunLabel.File = SwDl.DisplayFileName();
+    RunLabel.Port = PortName();
+    RunLabel.Verifies = SwDl.IsK7310Download();
+    const uint8_t kind = SwDl.OperationKind();
+    RunLabel.Units = kind == KindParameterDownload ? "parameters" : kind == KindParameterUpload ? "lines" : "bytes";
   };
+  SwDl.OnRunEnded = [this](const TRunEnd& end) { HostRef.LogWrite(RunEndLine(RunLabel, end)); };
   const TIniFile ini(HostRef.IniFileName());
   SwDl.SetOperation(OperationIdOf(ini.ReadString("CONFIG", "OPERATION", "None")));
   for (const TOperation& op : Operations) {
@@ -42,6 +48,9 @@ TModel::~TModel() {
     while (!Thread->HasEnded()) HostRef.Loop().ProcessPending(5);
     Thread->WaitEnded();
   }
+  // The window closes in the middle of a run: its line goes to the log
+  // before the stop banner.
+  SwDl.ChannelGone();
   Thread.reset();
   Channel.reset();
 }
@@ -68,6 +77,9 @@ void TModel::Restart(CmConfig& config) {
     HostRef.CommEnded = true;
     Thread.reset();
   }
+  // A run the old channel left running (the communication was stopped for
+  // a new operation or new settings) has ended.
+  SwDl.ChannelGone();
   Channel.reset();
   tmCommTimeout.Stop();
 

@@ -73,6 +73,7 @@ class TModel {
   void ChannelCommand(int code);
 
   THost& HostRef;
+  TRunLabel RunLabel;  // the run in progress, for its line in the log
   bool WriteIniAtExit;
   bool ShuttingDown = false;
   TChannelFactory ChannelFactory;

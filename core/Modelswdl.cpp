@@ -1,5 +1,9 @@
 #include "core/Modelswdl.h"
 
+#include <chrono>
+
+#include "core/Runparts.h"
+
 #include "comm/K7310map.h"
 #include "core/Parameterline.h"
 #include "core/Textfile.h"
@@ -315,6 +319,38 @@ size_t TModelSwDl::ParameterResultCount() const {
 
 void TModelSwDl::SetRunStatus(const CmRunStatus& status) {
   LastRunStatus = status;
+  const TRunOutcome::Clock::time_point now = TRunOutcome::Clock::now();
+  const bool wasRunning = Outcome.InRun();
   TRunEnd end;
-  if (Outcome.Take(status, TRunOutcome::Clock::now(), end) && OnRunEnded) OnRunEnded(end);
+  const bool ended = Outcome.Take(status, now, end);
+  if (!wasRunning && Outcome.InRun()) {
+    Meter = MakeRunMeter();
+    if (OnRunStarted) OnRunStarted();
+  }
+  if (Meter && Outcome.InRun())
+    Meter->Update(status, std::chrono::duration<double>(now - Outcome.RunStarted()).count());
+  if (!Outcome.InRun()) Meter.reset();
+  if (ended && OnRunEnded) OnRunEnded(end);
+}
+
+void TModelSwDl::ChannelGone() {
+  Meter.reset();
+  TRunEnd end;
+  if (Outcome.Abandon(TRunOutcome::Clock::now(), end) && OnRunEnded) OnRunEnded(end);
+}
+
+std::unique_ptr<TRunMeter> TModelSwDl::MakeRunMeter() const {
+  switch (OperationKind()) {
+    case KindSoftwareDownload: {
+      const std::shared_ptr<const HexFile> image = CurrentImage();
+      if (!image) return nullptr;
+      // The K7310 reads every part back, and once more as a whole.
+      return std::make_unique<TRunMeter>(DownloadPartUnits(*image, IsK7310Download()), IsK7310Download());
+    }
+    case KindParameterDownload:
+      return std::make_unique<TRunMeter>(std::vector<int64_t>{SendableParameterCount()}, false);
+    default:
+      // A reception has no end known beforehand.
+      return nullptr;
+  }
 }

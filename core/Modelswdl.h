@@ -21,6 +21,7 @@
 
 #include "comm/Commconfig.h"
 #include "comm/Runstatus.h"
+#include "core/Runmeter.h"
 #include "core/Runoutcome.h"
 #include "core/Ansistring.h"
 #include "core/Operations.h"
@@ -142,17 +143,30 @@ class TModelSwDl {
   // The run status the channel publishes with the texts, in the same
   // hand-over and before them (host thread only): what hosts decide on.
   const CmRunStatus& RunStatus() const { return LastRunStatus; }
-  // Also notes how a run ended: OnRunEnded is called once for each run.
+  // Also notes when a run starts (OnRunStarted) and how it ended:
+  // OnRunEnded is called once for each run.
   void SetRunStatus(const CmRunStatus& status);
+  std::function<void()> OnRunStarted;
   std::function<void(const TRunEnd&)> OnRunEnded;
+  // The channel goes away (its thread has ended): a run it left running
+  // ends as stopped, so that every run that started has its end.
+  void ChannelGone();
+  // The whole run's figures while a software or parameter download runs;
+  // null otherwise (host thread only).
+  const TRunMeter* RunMeter() const { return Meter.get(); }
   // Done, Failed or Stopped while the last run's outcome is to be shown;
   // Idle otherwise. Cleared by the next Open, Download or change of operation.
   CmPhase RunOutcome() const { return Outcome.Shown(); }
+  // The run shown as Failed or Stopped ended after data had begun to go to
+  // the device.
+  bool RunInterrupted() const { return Outcome.ShownInterrupted(); }
   void ClearRunOutcome() { Outcome.Clear(); }
 
  private:
   const TOpState* Current() const;
   TOpState* Current();
+  // For the run starting now, from the current operation's data.
+  std::unique_ptr<TRunMeter> MakeRunMeter() const;
 
   mutable std::mutex Lock;  // guards OpStates' images, lines and queues, and the results
   TOpState OpStates[OperationCount];
@@ -161,6 +175,7 @@ class TModelSwDl {
   TParameterResults Results;
   CmRunStatus LastRunStatus;
   TRunOutcome Outcome;
+  std::unique_ptr<TRunMeter> Meter;
 };
 
 // Line numbers (1-based) of accepted parameter lines whose number does not fit

@@ -16,8 +16,11 @@
 struct TRunEnd {
   CmPhase Outcome = CmPhase::Idle;  // Done, Failed or Stopped
   std::string Failure;              // Failed: the port error's first line
-  int64_t Units = 0;                // bytes or parameters moved
+  int64_t Units = 0;                // bytes, parameters or lines moved
   double Seconds = 0;
+  // Failed or Stopped after data had begun to go to the device: a firmware
+  // download then leaves the device with an incomplete firmware.
+  bool Interrupted = false;
 };
 
 class TRunOutcome {
@@ -27,24 +30,49 @@ class TRunOutcome {
   // Takes the next published status at now. True when it ends a run that
   // was seen running; end then says how.
   bool Take(const CmRunStatus& status, Clock::time_point now, TRunEnd& end);
+  // The channel is going away (its thread has ended: the window closes, or
+  // the communication restarts) without having published how its run
+  // ended. True when a run was seen running; it counts as stopped.
+  bool Abandon(Clock::time_point now, TRunEnd& end);
+  // A run is under way, and since when.
+  bool InRun() const { return Running; }
+  Clock::time_point RunStarted() const { return Started; }
   // Done, Failed or Stopped for the run that ended last; Idle when there is
   // none to show (or it was cleared, or a run is in progress).
   CmPhase Shown() const { return Outcome; }
+  // Whether the run shown as Failed or Stopped was interrupted (TRunEnd).
+  bool ShownInterrupted() const { return Outcome != CmPhase::Idle && Interrupted; }
   void Clear() { Outcome = CmPhase::Idle; }
 
  private:
+  // Ends the run seen running with outcome.
+  void End(CmPhase outcome, const std::string& failure, Clock::time_point now, TRunEnd& end);
+
   bool Running = false;
+  bool SentData = false;  // the run has reached the transfer
+  bool Interrupted = false;
   Clock::time_point Started{};
   CmPhase Outcome = CmPhase::Idle;
   // Per part (NoPart for channels without parts): the furthest position
-  // reached and the part's length.
+  // reached, and the part's length where the channel gives one (a parameter
+  // upload counts its lines without knowing how many will come).
   std::map<int, int64_t> Reached;
   std::map<int, int64_t> Lengths;
 };
 
+// What the log's line for a run names, taken when the run starts: the
+// operation and the file may have changed by the time it ends (a change of
+// operation stops the run and restarts the communication).
+struct TRunLabel {
+  std::string Operation;
+  std::string File;
+  std::string Port;
+  bool Verifies = false;  // every part is read back: a completed run reads "verified"
+  const char* Units = "bytes";
+};
+
 // The log's line for a run that ended, e.g.
 // "Run ended: Software Download - K7310, total.hex, COM7: verified, 10403 bytes, 14.2 s".
-// A completed run reads "verified" where every part was read back
-// (verifies), "done" otherwise; units names what was counted.
-std::string RunEndLine(const std::string& operation, const std::string& file, const std::string& port,
-                       bool verifies, const char* units, const TRunEnd& end);
+// A completed run reads "verified" where every part was read back, "done"
+// otherwise.
+std::string RunEndLine(const TRunLabel& label, const TRunEnd& end);

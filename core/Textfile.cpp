@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "files/Textlines.h"
+
 std::vector<std::string> ReadTextLines(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in)
@@ -19,18 +21,7 @@ std::vector<std::string> ReadTextLines(const std::string& fileName) {
                           "\": it is larger than 64 MiB, far more than a parameter list needs; choose the right file");
   }
   if (in.bad()) throw TextFileError("Could not read file \"" + fileName + "\"");
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const bool last = end == std::string::npos;
-    if (last) end = text.size();
-    size_t stop = end;
-    if (stop > start && text[stop - 1] == '\r') --stop;
-    lines.emplace_back(text, start, stop - start);
-    start = last ? end : end + 1;
-  }
-  return lines;
+  return SplitTextLines(text);
 }
 
 void WriteTextLines(const std::string& fileName, const std::vector<std::string>& lines) {

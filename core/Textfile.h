@@ -15,7 +15,7 @@ class TextFileError : public std::runtime_error {
 // far smaller.
 inline constexpr size_t MaxTextFileBytes = 64 * 1024 * 1024;
 
-// The lines of a text file, without their CR LF or LF ends. Raises
+// The lines of a text file, without their ends (LF, CR LF or CR alone). Raises
 // TextFileError naming the file when it cannot be read or holds more than
 // MaxTextFileBytes.
 std::vector<std::string> ReadTextLines(const std::string& fileName);

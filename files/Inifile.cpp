@@ -5,6 +5,7 @@
 #include "files/Inifile.h"
 
 #include "files/Fileio.h"
+#include "files/Textlines.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -165,19 +166,7 @@ TIniFile::TIniFile(std::string path) : FilePath(std::move(path)) {
     Unreadable = true;
     return;
   }
-  // Lines end with LF or CR LF.
-  size_t lineCount = 0;
-  for (const char c : text) lineCount += c == '\n';
-  FileLines.reserve(lineCount + 1);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    const size_t next = end == std::string::npos ? text.size() : end + 1;
-    if (end == std::string::npos) end = text.size();
-    if (end > start && text[end - 1] == '\r') --end;
-    FileLines.emplace_back(text, start, end - start);
-    start = next;
-  }
+  FileLines = SplitTextLines(text);
   std::string name;
   for (size_t i = 0; i < FileLines.size(); ++i) {
     if (IsSectionLine(FileLines[i], &name)) SectionLines.emplace(Lower(name), i);

@@ -50,11 +50,6 @@ class OpenFile {
   int Fd;
 };
 
-std::string_view WithoutCr(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
-
 }  // namespace
 
 std::unique_ptr<std::vector<std::string>> ReadHexFileLines(const std::string& fileName) {
@@ -77,10 +72,12 @@ void ForEachHexFileLine(const std::string& fileName, const std::function<void(st
 
   // The file goes through one small buffer, each line handed over straight
   // from it; a whole-file buffer would cost as much memory again as the
-  // lines themselves.
+  // lines themselves. A line ends at LF, CR LF or CR alone: files edited or
+  // saved on other systems come with any of them.
   constexpr size_t ChunkSize = 64 * 1024;
   const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
   std::string cut;  // the start of a line that the end of a chunk cut off
+  bool afterCr = false;  // the last line ended at a CR, whose LF may start the next chunk
   long long total = 0;  // counted as read: a device or a growing file has no size to check first
   for (;;) {
     const ssize_t got = ::read(file.Fd, chunk.get(), ChunkSize);
@@ -93,21 +90,30 @@ void ForEachHexFileLine(const std::string& fileName, const std::function<void(st
     if (total > MaxHexFileBytes) throw TooLarge(fileName);
     const char* p = chunk.get();
     const char* const end = p + got;
+    if (afterCr && *p == '\n') ++p;
+    afterCr = false;
     while (p < end) {
-      const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-      if (!eol) {
+      const char* eol = p;
+      while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+      if (eol == end) {
         cut.append(p, end);
         break;
       }
       if (cut.empty()) {
-        onLine(WithoutCr(std::string_view(p, static_cast<size_t>(eol - p))));
+        onLine(std::string_view(p, static_cast<size_t>(eol - p)));
       } else {
         cut.append(p, eol);
-        onLine(WithoutCr(cut));
+        onLine(cut);
         cut.clear();
       }
       p = eol + 1;
+      if (*eol == '\r') {
+        if (p == end)
+          afterCr = true;
+        else if (*p == '\n')
+          ++p;
+      }
     }
   }
-  if (!cut.empty()) onLine(WithoutCr(cut));
+  if (!cut.empty()) onLine(cut);
 }

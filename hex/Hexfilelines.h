@@ -12,8 +12,8 @@
 // image, a device) and would otherwise take memory without end.
 inline constexpr long long MaxHexFileBytes = 64LL * 1024 * 1024;
 
-// The lines of the file, one entry per line: LF ends a line and the CR of a
-// CR LF pair is dropped; a last line without a line end is kept. Raises
+// The lines of the file, one entry per line, without their ends: a line ends
+// at LF, CR LF or CR alone; a last line without a line end is kept. Raises
 // HexFileError naming the file when it cannot be opened or read, or when it
 // holds more than MaxHexFileBytes.
 std::unique_ptr<std::vector<std::string>> ReadHexFileLines(const std::string& fileName);

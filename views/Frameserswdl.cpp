@@ -18,6 +18,7 @@
 #include "views/Ansitext.h"
 #include "views/Loadwarnings.h"
 #include "views/Memo.h"
+#include "views/Progresstext.h"
 #include "views/Stringgrid.h"
 
 namespace {
@@ -72,7 +73,7 @@ void TFrSerSwDl::RefreshControls() {
   TFrSerSwDlVCL& w = *VCL;
   TModelSwDl& swdl = Model.SwDl;
   w.EPort->setText(QString::fromStdString(Model.PortName()));
-  w.eState->setText(AnsiToQString(swdl.StateText.Get()));
+  w.ShowState(swdl.StateText.Get());
   const std::shared_ptr<const HexFile> image =
       swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
   w.eFileName->setText(QString::fromStdString(image ? MarkedFileName(*image) : swdl.DisplayFileName()));
@@ -291,41 +292,47 @@ void TFrSerSwDl::UpdateProgress() {
     w.pbProgress->setVisible(false);
     return;
   }
-  // Writing (with read-back), then verifying, of one K7310 processor's part;
-  // the TRX5170L image; the parameters of a parameter download.
-  QString format = "Transferring %p%";
-  if (Model.SwDl.OperationKind() == KindParameterDownload)
-    format = "%v of %m parameters";
-  else if (status.Phase == CmPhase::Verifying)
-    format = "Verifying %p%";
-  else if (status.Part != CmRunStatus::NoPart)
-    format = "Writing %p%";
+  // The fill follows the part (one K7310 processor's writing or verifying,
+  // the TRX5170L image, the parameters); the text adds the whole run.
+  const TRunMeter* meter = Model.SwDl.RunMeter();
+  const TRunFigures whole = meter ? meter->Figures() : TRunFigures{};
+  const std::string text =
+      RunProgressText(status, Model.SwDl.OperationKind() == KindParameterDownload, meter ? &whole : nullptr);
+  w.ColourBar(TBarLook::Running);
   w.pbProgress->setRange(0, static_cast<int>(status.TotalUnits));
   w.pbProgress->setValue(static_cast<int>(std::min(status.DoneUnits, status.TotalUnits)));
-  w.pbProgress->setFormat(format);
+  w.pbProgress->setFormat(QString::fromUtf8(text.c_str()));
   w.pbProgress->setVisible(true);
 }
 
 // After a run the bar stays, telling how it ended: the state texts read the
 // same before and after a run without the final reboot, the bar does not.
 void TFrSerSwDl::ShowOutcome() {
-  QProgressBar& bar = *VCL->pbProgress;
-  switch (Model.SwDl.RunOutcome()) {
+  TFrSerSwDlVCL& w = *VCL;
+  QProgressBar& bar = *w.pbProgress;
+  TModelSwDl& swdl = Model.SwDl;
+  const CmPhase outcome = swdl.RunOutcome();
+  // A firmware download that ended in the middle has left the device with
+  // part of the new firmware: the technician must download again.
+  const bool incomplete = swdl.OperationKind() == KindSoftwareDownload && swdl.RunInterrupted();
+  const std::string text = RunOutcomeText(outcome, swdl.IsK7310Download(), incomplete);
+  switch (outcome) {
     case CmPhase::Done:
       bar.setRange(0, 1);
       bar.setValue(1);
-      bar.setFormat(Model.SwDl.IsK7310Download() ? "Done: verified" : "Done");
-      bar.setVisible(true);
-      return;
+      w.ColourBar(TBarLook::Running);
+      break;
     case CmPhase::Failed:
     case CmPhase::Stopped:
       // Where the run got to stays shown.
       if (bar.maximum() <= bar.minimum()) bar.setRange(0, 1);
-      bar.setFormat(Model.SwDl.RunOutcome() == CmPhase::Failed ? "Failed" : "Stopped");
-      bar.setVisible(true);
-      return;
+      w.ColourBar(outcome == CmPhase::Failed ? TBarLook::Failed : TBarLook::Stopped);
+      break;
     default:
+      w.ColourBar(TBarLook::Running);
       bar.setVisible(false);
       return;
   }
+  bar.setFormat(QString::fromStdString(text));
+  bar.setVisible(true);
 }

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cmath>
 #include <exception>
 
 #include "files/Inipath.h"
@@ -24,10 +25,24 @@
 #include "views/Stringgrid.h"
 
 namespace {
+// The progress bar's place: below the state row, above the memo.
+constexpr int ProgressLeft = 64;
+constexpr int ProgressTop = 162;
+constexpr int ProgressHeight = 19;
+
 constexpr const char* HexFilter = "Intel HEX files (*.hex)|*.HEX";
 constexpr const char* TextFilter = "Text files (*.txt)|*.TXT";
 
 bool FileExists(const std::string& name) { return QFileInfo::exists(QString::fromStdString(name)); }
+
+// Black or white, whichever stands out more against the colour.
+QColor ReadableTextOn(const QColor& fill) {
+  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  const double luminance =
+      0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) + 0.0722 * channel(fill.blueF());
+  // Contrast against white (1.05 / (L + 0.05)) against black ((L + 0.05) / 0.05).
+  return 1.05 / (luminance + 0.05) >= (luminance + 0.05) / 0.05 ? QColor(Qt::white) : QColor(Qt::black);
+}
 }  // namespace
 
 std::string DialogStartFolder(const std::string& programFolder) {
@@ -69,11 +84,15 @@ TFrSerSwDlVCL::TFrSerSwDlVCL(TFMain& main, TFrSerSwDl& view, TModel& model, TCon
   lUnit = MakeLabel(this, "lUnit", "Unit:", 672, 116);
   EUnit = MakeReadOnlyEdit(this, "EUnit", 672, 136, 129);
 
+  // Below the state row, across the frame: the bar's text names the part,
+  // the whole run and the time left, or how the run ended and what to do.
   pbProgress = new QProgressBar(this);
   pbProgress->setObjectName("pbProgress");
-  pbProgress->setGeometry(816, 136, 192, EditHeight);
+  pbProgress->setGeometry(ProgressLeft, ProgressTop, DesignWidth - ProgressLeft - 16, ProgressHeight);
   pbProgress->setTextVisible(true);
+  pbProgress->setAlignment(Qt::AlignCenter);
   pbProgress->setVisible(false);
+  BarPalette = pbProgress->palette();
 
   mHexFile = new TMemo(this);
   mHexFile->setObjectName("mHexFile");
@@ -99,6 +118,28 @@ void TFrSerSwDlVCL::FitToFrame() {
   mHexFile->resize(mHexFile->width(), h - mHexFile->y() - 16);
   sgBinData->setGeometry(mHexFile->width() + 32, sgBinData->y(), w - mHexFile->width() - 48,
                          h - sgBinData->y() - 16);
+  pbProgress->resize(w - ProgressLeft - 16, ProgressHeight);
+}
+
+void TFrSerSwDlVCL::ShowState(const std::string& text) {
+  const QString shown = AnsiToQString(text);
+  if (eState->text() != shown) eState->setText(shown);
+  eState->setCursorPosition(0);
+  eState->setToolTip(shown);
+}
+
+void TFrSerSwDlVCL::ColourBar(TBarLook look) {
+  if (look == TBarLook::Running) {
+    pbProgress->setPalette(BarPalette);
+    return;
+  }
+  // The error colour is the one the desktops use for errors and destructive
+  // actions; the neutral one is the style's own dark grey.
+  const QColor fill = look == TBarLook::Failed ? QColor(0xC0, 0x1C, 0x28) : BarPalette.color(QPalette::Dark);
+  QPalette palette = BarPalette;
+  palette.setColor(QPalette::Highlight, fill);
+  palette.setColor(QPalette::HighlightedText, ReadableTextOn(fill));
+  pbProgress->setPalette(palette);
 }
 
 void TFrSerSwDlVCL::resizeEvent(QResizeEvent* event) {
@@ -243,7 +284,7 @@ void TFrSerSwDlVCL::cbOperationChange() {
 
 void TFrSerSwDlVCL::StateTextChanged(void* self) {
   auto* vcl = static_cast<TFrSerSwDlVCL*>(self);
-  vcl->eState->setText(AnsiToQString(vcl->Model.SwDl.StateText.Get()));
+  vcl->ShowState(vcl->Model.SwDl.StateText.Get());
 }
 
 void TFrSerSwDlVCL::AddressTextChanged(void* self) {

@@ -1,6 +1,7 @@
 // The download and parameter view's widgets and their event handlers.
 #pragma once
 
+#include <QPalette>
 #include <QWidget>
 #include <string>
 
@@ -21,6 +22,11 @@ class TStringGrid;
 // Where the view's open and save dialogs start: the program's folder, or the
 // working folder when the user cannot write in the program's folder.
 std::string DialogStartFolder(const std::string& programFolder);
+
+// How the progress bar is coloured: the style's own while a run is under way
+// and after one that completed; the error colour after a failure, a neutral
+// one after a stop, each with text that reads well on it.
+enum class TBarLook { Running, Failed, Stopped };
 
 class TFrSerSwDlVCL : public QWidget {
  public:
@@ -68,6 +74,10 @@ class TFrSerSwDlVCL : public QWidget {
 
   // Memo height and grid geometry follow the frame's size.
   void FitToFrame();
+  // The state text: its start shown (where a long text says what it is
+  // about), the whole of it as the field's tooltip.
+  void ShowState(const std::string& text);
+  void ColourBar(TBarLook look);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -82,6 +92,7 @@ class TFrSerSwDlVCL : public QWidget {
   // "The file holds no data for <operation>." in the form's error box.
   void RefuseFileWithoutData();
 
+  QPalette BarPalette;  // the style's, for TBarLook::Running
   TFMain& Main;
   TFrSerSwDl& View;
   TModel& Model;

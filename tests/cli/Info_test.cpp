@@ -143,6 +143,33 @@ TEST(InfoFile, WithoutDataFailsWithExitThree) {
   }
 }
 
+// A HEX file whose lines end in CR alone (saved on another system) is the
+// same image as with CR LF: not one long record of nothing, reported clean.
+TEST(InfoFile, LinesEndingInCrAloneGiveTheSameImageAsCrLf) {
+  if (QmssProgram().empty()) GTEST_SKIP() << "qmss is not built in " << QMSS_BINARY_DIR;
+  TCliFolder dir;
+  const std::string crlf = IntelHex({{0x08000000, SeededBytes(0x230, 11)}, {0x08080000, SeededBytes(0x40, 12)}});
+  ASSERT_NE(crlf.find("\r\n"), std::string::npos);
+  std::string cr;
+  for (size_t i = 0; i < crlf.size(); ++i)
+    if (!(crlf[i] == '\n' && i > 0 && crlf[i - 1] == '\r')) cr += crlf[i];
+  ASSERT_EQ(cr.find('\n'), std::string::npos);
+
+  const TQmssResult a = dir.Run({"info", dir.Write("crlf.hex", crlf), "--bin", "crlf.bin"});
+  const TQmssResult b = dir.Run({"info", dir.Write("cr.hex", cr), "--bin", "cr.bin"});
+  ASSERT_EQ(a.ExitCode, 0) << a.Err;
+  EXPECT_EQ(b.ExitCode, 0) << b.Err;
+  auto withoutFileLine = [](const std::string& out) {
+    const size_t at = out.find("file: ");
+    return at == std::string::npos ? out : out.substr(0, at) + out.substr(out.find('\n', at) + 1);
+  };
+  EXPECT_EQ(withoutFileLine(b.Out), withoutFileLine(a.Out));
+  EXPECT_NE(b.Out.find("used Main processor: 560 (from 0x08000000)\n"), std::string::npos) << b.Out;
+  const std::string image = dir.Read("crlf.bin");
+  EXPECT_FALSE(image.empty());
+  EXPECT_TRUE(dir.Read("cr.bin") == image) << FirstDifference(dir.Read("cr.bin"), image);
+}
+
 TEST(InfoFile, ThatCannotBeReadIsAUsageErrorAndWritesNoBinary) {
   if (QmssProgram().empty()) GTEST_SKIP() << "qmss is not built in " << QMSS_BINARY_DIR;
   TCliFolder dir;

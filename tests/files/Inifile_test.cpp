@@ -14,6 +14,7 @@
 
 #include "files/Fileio.h"
 #include "files/Inifile.h"
+#include "files/Textlines.h"
 #include "tests/support/Tempdir.h"
 
 namespace fs = std::filesystem;
@@ -270,6 +271,39 @@ TEST_F(IniFile, ManySectionsKeepTheirKeysAfterInsertions) {
     EXPECT_EQ(ini.ReadInteger(section, "k", -1), i);
     EXPECT_EQ(again.ReadInteger(section, "k", -1), i);
     EXPECT_EQ(again.ReadInteger(section, "extra", -1), i % 7 == 0 ? i : -1);
+  }
+}
+
+// Files saved on other systems end their lines in LF, CR LF or CR alone.
+TEST(TextLines, EveryLineEndCutsALine) {
+  struct Case {
+    const char* Name;
+    std::string Text;
+    std::vector<std::string> Lines;
+  };
+  const std::vector<Case> cases = {
+      {"LF", "a\nb\n", {"a", "b"}},
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR alone", "a\rb\r", {"a", "b"}},
+      {"mixed, last line without an end", "a\rb\r\nc\nd", {"a", "b", "c", "d"}},
+      {"empty lines are kept", "a\r\rb\n\nc\r\n\r\n", {"a", "", "b", "", "c", ""}},
+      {"LF then CR is two ends", "a\n\rb", {"a", "", "b"}},
+      {"nothing", "", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitTextLines(c.Text), c.Lines) << c.Name;
+}
+
+TEST_F(IniFile, KeysAreFoundWhateverTheLineEnds) {
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    const std::string e = end;
+    Store("[CONFIG]" + e + "CONNECTION=Serial" + e + "PORT=7" + e + "[K7310]" + e + "BAUDRATE=115200" + e);
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("CONFIG", "CONNECTION", ""), "Serial");
+    EXPECT_EQ(ini.ReadInteger("CONFIG", "PORT", 0), 7);
+    EXPECT_EQ(ini.ReadInteger("K7310", "BAUDRATE", 0), 115200);
+    // A write keeps every key; the file then ends its lines in CR LF.
+    ASSERT_TRUE(ini.WriteInteger("CONFIG", "PORT", 8));
+    EXPECT_EQ(Load(), "[CONFIG]\r\nCONNECTION=Serial\r\nPORT=8\r\n[K7310]\r\nBAUDRATE=115200\r\n");
   }
 }
 

@@ -63,6 +63,26 @@ TEST_F(ParDlScripted, RunGivesTheExactFrames) {
                             " 12              3           3         \r\n");
 }
 
+// A port error in the middle of a parameter ends its table row: the error
+// lines that follow in the log stand on lines of their own, and the run's end
+// counts the parameters read back.
+TEST_F(ParDlScripted, APortErrorEndsTheTableRowBeforeTheErrorLine) {
+  Device.SetParameter(5, "7");
+  Device.LoseAnswer(Request::ParameterWrite, 1);  // the second parameter's write waits
+  Load("5:1000\n12:3\n");
+  Host.PressStart();
+  ASSERT_TRUE(RunUntil([&] { return Host.Log().find(" 12              3           ") != std::string::npos; }, 20000))
+      << Host.Log();
+  Device.Unplug();
+  ASSERT_TRUE(RunUntil([&] { return Host.Log().find("Communication: ") != std::string::npos; }, 20000)) << Host.Log();
+  ASSERT_TRUE(RunUntil([&] { return !Host.RunEnds().empty(); }, 20000));
+  const std::string row = "  5  7           1000        1000      \r\n 12              3           \r\n";
+  EXPECT_EQ(Host.Log().rfind(std::string(Header) + row + "Communication: ", 0), 0u) << Host.Log();
+  ASSERT_EQ(Host.RunEnds().size(), 1u);
+  EXPECT_NE(Host.RunEnds()[0].find(": failed: Communication: "), std::string::npos) << Host.RunEnds()[0];
+  EXPECT_NE(Host.RunEnds()[0].find(", 1 parameters, "), std::string::npos) << Host.RunEnds()[0];
+}
+
 // A request whose answer is lost, or comes after the reply time, goes out
 // again, byte for byte, once 1000 ms have passed after it left the line; the
 // status counts the attempt. An answer that comes before, however late, is

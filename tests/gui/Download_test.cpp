@@ -1,6 +1,9 @@
 // The download view with a software download: Open, the file's lines and
 // dump, the load report warnings, Download and Abort.
 #include <QFileInfo>
+#include <QProgressBar>
+#include <algorithm>
+#include <cmath>
 
 #include "files/Inipath.h"
 #include "core/Model.h"
@@ -213,11 +216,16 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
     int Maximum;  // 0: hidden
     const char* Format;
   };
-  const Step steps[] = {{4, CmPhase::Connecting, 0, "", "Main processor", 0, ""},
-                        {14, CmPhase::Transferring, 0, "256", "Main processor", 0x400, "Writing %p%"},
-                        {25, CmPhase::Verifying, 0, "512", "Main processor", 0x400, "Verifying %p%"},
-                        {14, CmPhase::Transferring, 1, "128", "Display", 0x200, "Writing %p%"},
-                        {31, CmPhase::Finishing, 1, "", "", 0, ""}};
+  // The whole run: each part written and read back (twice its bytes), then
+  // verified (once more), 3 * 0x600 in all; the time left follows.
+  const Step steps[] = {
+      {4, CmPhase::Connecting, 0, "", "Main processor", 0, ""},
+      {14, CmPhase::Transferring, 0, "256", "Main processor", 0x400,
+       "Main processor: writing 25% \u00b7 whole run 11% \u00b7 "},
+      {25, CmPhase::Verifying, 0, "512", "Main processor", 0x400,
+       "Main processor: verifying 50% \u00b7 whole run 55% \u00b7 "},
+      {14, CmPhase::Transferring, 1, "128", "Display", 0x200, "Display: writing 25% \u00b7 whole run 72% \u00b7 "},
+      {31, CmPhase::Finishing, 1, "", "", 0, ""}};
   for (const Step& s : steps) {
     Script.State = s.State;
     Script.AddressText = s.Offset;
@@ -232,7 +240,8 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
     if (s.Maximum > 0) {
       EXPECT_EQ(w.pbProgress->maximum(), s.Maximum);
       EXPECT_EQ(w.pbProgress->value(), QString(s.Offset).toInt());
-      EXPECT_EQ(w.pbProgress->format(), s.Format);
+      const QString format = w.pbProgress->format();
+      EXPECT_TRUE(format.startsWith(QString::fromUtf8(s.Format)) && format.endsWith(" left")) << format.toStdString();
     }
   }
   Script.State = 1;
@@ -242,6 +251,25 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
   ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
   EXPECT_TRUE(w.pbProgress->isVisibleTo(&w)) << "the outcome stays";
   EXPECT_EQ(w.pbProgress->format(), "Done: verified");
+}
+
+// A long state text (why a port is absent) shows from its start, where it
+// says what it is about, and whole as the field's tooltip.
+TEST_F(GuiTest, TheStateFieldShowsTheStartOfALongTextAndAllOfItAsTooltip) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
+  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  const std::string text = "Error! COM7 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0) does not "
+                           "exist: check that the adapter is plugged in. Settings lists the ports that exist.";
+  Script.State = 3;
+  Script.StateText = text;
+  Script.ChangeFlagged = true;
+  ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged && w.eState->text().toStdString() == text; }));
+  EXPECT_EQ(w.eState->cursorPosition(), 0);
+  EXPECT_EQ(w.eState->toolTip().toStdString(), text);
+  // A refresh of the controls keeps it so.
+  DownloadView().RefreshControls();
+  EXPECT_EQ(w.eState->cursorPosition(), 0);
+  EXPECT_EQ(w.eState->toolTip().toStdString(), text);
 }
 
 // After a run the bar tells how it ended, also where the state text reads
@@ -261,6 +289,38 @@ struct OutcomeCase {
 };
 
 void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.Name; }
+
+// The contrast ratio of two colours (1 to 21); 4.5 and more reads well.
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A completed run keeps the style's colours; a failed one is red, a stopped
+// one grey, each unlike the other and unlike a completed run, with text that
+// reads well on the fill.
+void ExpectBarLook(const QProgressBar& bar, CmPhase end) {
+  const QColor style = QProgressBar().palette().color(QPalette::Highlight);
+  const QColor fill = bar.palette().color(QPalette::Highlight);
+  const QColor text = bar.palette().color(QPalette::HighlightedText);
+  if (end == CmPhase::Done) {
+    EXPECT_EQ(fill, style);
+    return;
+  }
+  EXPECT_NE(fill, style);
+  EXPECT_GE(Contrast(fill, text), 4.5) << fill.name().toStdString() << " / " << text.name().toStdString();
+  if (end == CmPhase::Failed) {
+    EXPECT_GT(fill.red(), fill.green() + 80) << fill.name().toStdString();
+    EXPECT_GT(fill.red(), fill.blue() + 80) << fill.name().toStdString();
+  } else {
+    EXPECT_LT(std::abs(fill.red() - fill.green()) + std::abs(fill.green() - fill.blue()), 30) << fill.name().toStdString();
+  }
+}
 
 class OutcomeTest : public GuiTest, public ::testing::WithParamInterface<OutcomeCase> {};
 
@@ -294,6 +354,7 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
   publish(c.EndState, c.EndText, end);
   EXPECT_TRUE(w.pbProgress->isVisibleTo(&w));
   EXPECT_EQ(w.pbProgress->format().toStdString(), c.Format);
+  ExpectBarLook(*w.pbProgress, c.End);
   if (c.Full) {
     EXPECT_EQ(w.pbProgress->value(), w.pbProgress->maximum());
   } else {
@@ -332,9 +393,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "Done: verified", true, TClearAction::Download},
         OutcomeCase{"Trx5170lClosingFrameAnswered", 2, 1, "Download done", CmPhase::Done, "Done", true,
                     TClearAction::Operation},
-        OutcomeCase{"PortFailed", 1, 3, "Error! Communication: Could not read (STX) port", CmPhase::Failed, "Failed",
-                    false, TClearAction::Download},
-        OutcomeCase{"Stopped", 1, 1, "Ready for download", CmPhase::Stopped, "Stopped", false, TClearAction::Open}),
+        // Ended in the middle of writing: the device is left with part of
+        // the new firmware.
+        OutcomeCase{"PortFailed", 1, 3, "Error! Communication: Could not read (STX) port", CmPhase::Failed,
+                    "Failed: the device holds an incomplete firmware; download again.", false, TClearAction::Download},
+        OutcomeCase{"Stopped", 1, 1, "Ready for download", CmPhase::Stopped,
+                    "Stopped: the device holds an incomplete firmware; download again.", false, TClearAction::Open},
+        OutcomeCase{"Trx5170lPortFailed", 2, 3, "Error! Communication: Could not read port", CmPhase::Failed,
+                    "Failed: the device holds an incomplete firmware; download again.", false, TClearAction::Open},
+        OutcomeCase{"Trx5170lStopped", 2, 1, "Ready for download", CmPhase::Stopped,
+                    "Stopped: the device holds an incomplete firmware; download again.", false,
+                    TClearAction::Operation}),
     [](const ::testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(GuiTest, OpeningAFileDuringADownloadLoadsItAndStopsTheRun) {

@@ -1,5 +1,7 @@
 // The main window's start and end: the port probe, the log banners, the INI
 // keys written at exit, and the close hand-shake with the worker thread.
+#include <map>
+
 #include "files/Logfile.h"
 #include "comm/Portmap.h"
 #include "core/Model.h"
@@ -100,6 +102,54 @@ TEST_F(GuiTest, AConfiguredPortThatDoesNotOpenGivesWayToTheFirstThatDoes) {
   EXPECT_EQ(Main->Config.Connection, 1);
   DestroyMain();
   EXPECT_NE(ReadFile("QMScaleService.INI").find("PORT=" + std::to_string(first) + "\r\n"), std::string::npos);
+}
+
+// A start without the adapter falls back to "None" and port 0 for this run;
+// the INI keeps the configured connection and port unless the technician
+// chose others in this run.
+TEST_F(GuiTest, AStartWithoutAnyPortKeepsTheConfiguredConnectionAndPort) {
+  struct Case {
+    const char* Name;
+    bool PlugAndChooseSerial;  // the adapter comes, and the user picks "Serial"
+    bool ThenNone;             // and then "None" again
+    const char* Written;
+  };
+  const Case cases[] = {
+      {"untouched", false, false, "CONNECTION=Serial\r\nPORT=7\r\n"},
+      {"Serial chosen once a port is there", true, false, "CONNECTION=Serial\r\nPORT=200\r\n"},
+      {"Serial, then None chosen", true, true, "CONNECTION=None\r\nPORT=200\r\n"},
+  };
+  std::map<int, std::string> absent;
+  std::string ports = "[PORTS]\r\n";
+  for (int n = 1; n <= 255; ++n) {
+    absent[n] = "/nonexistent/tty";
+    ports += "COM" + std::to_string(n) + "=/nonexistent/tty\r\n";
+  }
+  struct Restore {
+    ~Restore() { SetComOverrides({}); }
+  } restore;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=7\r\n" + ports, true, false);
+    EXPECT_EQ(Main->Config.Connection, 0);
+    EXPECT_EQ(Main->Config.Port, 0);
+    StartView();
+    if (c.PlugAndChooseSerial) {
+      std::map<int, std::string> plugged = absent;
+      plugged[200] = Pty.SlavePath();
+      SetComOverrides(plugged);
+      Choose(StartView().Widgets().cbConnectionType, 1);
+      ASSERT_TRUE(WaitForRestart());
+      ASSERT_EQ(Main->Config.Port, 200);
+      if (c.ThenNone) {
+        Choose(DownloadView().Widgets().cbConnectionType, 0);
+        ASSERT_TRUE(WaitForRestart());
+      }
+    }
+    DestroyMain();
+    const std::string ini = ReadFile("QMScaleService.INI");
+    EXPECT_NE(ini.find(std::string("[CONFIG]\r\n") + c.Written), std::string::npos) << ini;
+  }
 }
 
 TEST_F(GuiTest, ClosingIsRefusedSilentlyWhileARestartIsPending) {

@@ -35,7 +35,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
   EXPECT_EQ(w.bDownload->text(), "Transfer to device");
 
   w.bDownload->click();
-  EXPECT_EQ(w.pbProgress->format(), "%v of %m parameters");
+  EXPECT_EQ(w.pbProgress->format(), "0 of 3 parameters") << "no time left known before the first parameter";
   EXPECT_EQ(w.pbProgress->maximum(), 3) << "1, 5 and 8 are sent; the second 5 is not";
 
   // The channel's results for parameters 1 and 5: both rows of 5 get them.

@@ -85,13 +85,17 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
         << StateShown();
     EXPECT_EQ(StateShown().rfind("Error! COM7 (" + Cable->Path() + ") does not exist: check that the adapter is plugged in.", 0), 0u)
         << StateShown();
+    // The desktop's technician is pointed at Settings, not at a command.
+    EXPECT_TRUE(StateShown().ends_with(" Settings lists the ports that exist.")) << StateShown();
+    EXPECT_EQ(StateShown().find("qmss"), std::string::npos) << StateShown();
     EXPECT_EQ(w.bDownload->text(), "Download");
     EXPECT_TRUE(w.cbOperation->isEnabled());
     EXPECT_TRUE(w.cbConnectionType->isEnabled());
     EXPECT_TRUE(Main->MIView->menuAction()->isVisible());
     EXPECT_EQ(w.pbProgress->isVisible(), c.DuringRun);
     if (c.DuringRun) {
-      EXPECT_EQ(w.pbProgress->format(), "Failed");
+      // Pulled in the middle of writing: the device holds part of the image.
+      EXPECT_EQ(w.pbProgress->format(), "Failed: the device holds an incomplete firmware; download again.");
     }
     RunFor(2500);  // two attempts to open: no box of their own
     EXPECT_EQ(static_cast<int>(Dialogs.Messages.size()), c.Boxes) << ::testing::PrintToString(Dialogs.Texts());

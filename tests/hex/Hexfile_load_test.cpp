@@ -124,6 +124,34 @@ TEST(HexFileLoadTest, KeepsLinesAsReadWithoutLineEnds) {
   EXPECT_EQ(image.UsedLength(), -1);
 }
 
+// A file saved on another system ends its lines in LF, CR LF or CR alone;
+// each gives the same lines and the same image.
+TEST(HexFileLoadTest, EveryLineEndGivesTheSameImage) {
+  TempDir dir;
+  const std::vector<std::string> records = {":020000040800F2", DataRecord(0x0000, Bytes(1, 16)),
+                                            DataRecord(0x0010, Bytes(0x40, 5)), ":00000001FF"};
+  HexFile crlf(0x10000, 0x08000000);
+  crlf.Load(dir.Write("crlf.hex", JoinLines(records, "\r\n")));
+  ASSERT_EQ(crlf.UsedLength(), 21);
+  for (const char* end : {"\n", "\r"}) {
+    HexFile image(0x10000, 0x08000000);
+    image.Load(dir.Write("other.hex", JoinLines(records, end)));
+    EXPECT_EQ(*image.Lines(), records) << (end[0] == '\r' ? "CR" : "LF");
+    EXPECT_EQ(image.UsedLength(), crlf.UsedLength());
+    for (int32_t i = 0; i < 21; ++i) EXPECT_EQ(image.ByteAt(i), crlf.ByteAt(i)) << "cell " << i;
+    EXPECT_EQ(image.Report().RecordCount, crlf.Report().RecordCount);
+    EXPECT_TRUE(image.Report().Clean());
+  }
+  // The file is read in pieces of 64 KiB: a CR LF split between two of them
+  // is one line end, not two.
+  const std::string first = ":" + std::string(64 * 1024 - 2, '0');
+  HexFile split(0x10000, 0x08000000);
+  split.Load(dir.Write("split.hex", first + "\r\n" + JoinLines(records, "\r\n")));
+  std::vector<std::string> expected = {first};
+  expected.insert(expected.end(), records.begin(), records.end());
+  EXPECT_EQ(*split.Lines(), expected);
+}
+
 TEST(HexFileLoadTest, SecondLoadReplacesEverything) {
   TempDir dir;
   HexFile image(0x10000, 0x08000000);

@@ -32,6 +32,7 @@
 #include "app/Fdlgconfig.h"
 #include "app/Mainform.h"
 #include "app/Startup.h"
+#include "comm/Channelcodes.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
 #include "core/Model.h"
@@ -414,6 +415,29 @@ int RunScreenshots(const QString& folder) {
     main.MIViewSwDl->trigger();
     WaitForRestart(main);
     w = &dynamic_cast<TFrSerSwDl*>(main.CurrentView())->Widgets();
+
+    // A download that fails in the middle of the display part: the cable is
+    // pulled. The channel waits for its port; the bar says what the failure
+    // left in the device.
+    SetPose(1, "Ready for download");
+    w->bDownload->click();
+    {
+      const K7310Processor& display = K7310Processors[1];
+      CmRunStatus writing;
+      writing.Phase = CmPhase::Transferring;
+      writing.Part = 1;
+      writing.DoneUnits = 1280;
+      writing.TotalUnits = model.SwDl.CurrentImage()->BlockLength(display.RangeStart, display.RangeSize);
+      SetPose(14, "Downloading", "1280", display.Name, writing);
+      CmRunStatus failed;
+      failed.Phase = CmPhase::Failed;
+      failed.LastFailure = "Communication: Could not read (STX) port";
+      SetPose(CmState::PortAbsent,
+              "Error! COM1 (/dev/ttyUSB0) has hung up: the device is gone. Plug it in again; the port opens "
+              "again by itself.",
+              {}, {}, failed);
+    }
+    failures += !Capture(&main, out + "/download-failed.png");
 
     // Parameter download with results for the first rows.
     Choose(w->cbOperation, 3);

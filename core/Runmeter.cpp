@@ -1,4 +1,4 @@
-#include "cli/Runmeter.h"
+#include "core/Runmeter.h"
 
 #include <algorithm>
 

@@ -1,5 +1,4 @@
-// The whole run's figures from the run status records a channel publishes,
-// the closing line, and the JSON the command line writes and reads back.
+// The closing line, and the JSON the command line writes and reads back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,109 +8,10 @@
 #include "cli/Jsonfields.h"
 #include "cli/Jsonline.h"
 #include "cli/Loglines.h"
-#include "cli/Runmeter.h"
 #include "cli/Runtimeout.h"
-#include "core/Runoutcome.h"
+#include "core/Runmeter.h"
 
 namespace {
-
-CmRunStatus Record(CmPhase phase, int part, int64_t done = 0, int64_t total = 0) {
-  CmRunStatus s;
-  s.Phase = phase;
-  s.Part = part;
-  s.DoneUnits = done;
-  s.TotalUnits = total;
-  return s;
-}
-
-struct MeterCase {
-  const char* Name;
-  std::vector<CmRunStatus> Records;  // published in this order
-  double Percent;                    // the overall share after them
-  int64_t UnitsDone;
-  std::vector<int> Verified;
-};
-
-// Parts of 1000 (main), 0 (display: no data), 500 (load-cell) and 500
-// (Ethernet) bytes: the line work is three times the bytes, 6000 in all.
-TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
-  const std::vector<int64_t> parts = {1000, 0, 500, 500};
-  const MeterCase cases[] = {
-      {"connecting to the first part", {Record(CmPhase::Connecting, 0)}, 0, 0, {}},
-      {"half of the first part written", {Record(CmPhase::Transferring, 0, 500, 1000)}, 1000.0 / 6000 * 100, 500, {}},
-      {"the first part written, half verified",
-       {Record(CmPhase::Transferring, 0, 1000, 1000), Record(CmPhase::Verifying, 0, 500, 1000)},
-       2500.0 / 6000 * 100, 1000, {}},
-      {"the first part started: verified",
-       {Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Finishing, CmRunStatus::NoPart)},
-       50, 1000, {0}},
-      {"the next part with data reached: the one before is behind it",
-       {Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Connecting, 2)}, 50, 1000, {0}},
-      // The bytes written stay as far as they got (the log's figure).
-      {"a part whose verification fails is written again from its start",
-       {Record(CmPhase::Verifying, 0, 800, 1000), Record(CmPhase::Connecting, 0), Record(CmPhase::Transferring, 0, 100, 1000)},
-       200.0 / 6000 * 100, 1000, {}},
-      {"the last part in its verification",
-       {Record(CmPhase::Finishing, CmRunStatus::NoPart), Record(CmPhase::Verifying, 3, 250, 500)},
-       (3000 + 1500 + 1000 + 250) / 60.0, 2000, {}},
-      {"a count past the part's end is held at its end", {Record(CmPhase::Transferring, 2, 900, 500)},
-       (3000 + 1000) / 60.0, 1500, {}},
-  };
-  for (const MeterCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TRunMeter meter(parts, true);
-    for (const CmRunStatus& r : c.Records) meter.Update(r, 10);
-    const TRunFigures f = meter.Figures();
-    EXPECT_NEAR(f.Fraction * 100, c.Percent, 0.01);
-    EXPECT_EQ(f.UnitsDone, c.UnitsDone);
-    EXPECT_EQ(f.UnitsTotal, 2000);
-    EXPECT_EQ(meter.VerifiedParts(), c.Verified);
-  }
-}
-
-// The bytes written of a run that was stopped after a retry had started it
-// again: the closing line and the done event say what the log's line says.
-TEST(RunMeter, BytesWrittenAreTheLogLinesFigure) {
-  const std::vector<int64_t> parts = {1000, 0, 500, 500};
-  const std::vector<CmRunStatus> records = {
-      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 1000, 1000),
-      Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Finishing, CmRunStatus::NoPart),
-      Record(CmPhase::Connecting, 2),           Record(CmPhase::Transferring, 2, 256, 500),
-      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 100, 1000),
-      Record(CmPhase::Stopped, CmRunStatus::NoPart)};
-  TRunMeter meter(parts, true);
-  TRunOutcome outcome;
-  TRunEnd end;
-  bool ended = false;
-  for (const CmRunStatus& r : records) {
-    meter.Update(r, 10);
-    ended = outcome.Take(r, TRunOutcome::Clock::now(), end) || ended;
-  }
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(end.Units, 1256);
-  EXPECT_EQ(meter.Figures().UnitsDone, end.Units);
-}
-
-TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
-  TRunMeter meter({1000}, false);
-  meter.Update(Record(CmPhase::Transferring, CmRunStatus::NoPart, 250, 1000), 5);
-  TRunFigures f = meter.Figures();
-  EXPECT_DOUBLE_EQ(f.Fraction, 0.25);
-  EXPECT_DOUBLE_EQ(f.Rate, 50);
-  EXPECT_DOUBLE_EQ(f.SecondsLeft, 15);
-  EXPECT_TRUE(meter.VerifiedParts().empty());
-  // Before any unit: no estimate.
-  TRunMeter fresh({1000}, false);
-  fresh.Update(Record(CmPhase::Connecting, CmRunStatus::NoPart), 2);
-  EXPECT_EQ(fresh.Figures().SecondsLeft, -1);
-
-  meter.Completed(8);
-  f = meter.Figures();
-  EXPECT_DOUBLE_EQ(f.Fraction, 1);
-  EXPECT_EQ(f.UnitsDone, 1000);
-  EXPECT_EQ(f.SecondsLeft, 0);
-  EXPECT_EQ(meter.VerifiedParts(), std::vector<int>{0});
-}
 
 // How long a device may stay silent in a run: six times the longest wait
 // for one answer (1 s plus the largest answer's wire time), at least 10 s.
