@@ -32,13 +32,15 @@ struct FramedRun : ::testing::Test {
   void TearDown() override { Host.Shutdown(); }
 
   // Starts the channel of operation at 115200 baud, parity N, and loads the
-  // file with text; waits until it shows readyText.
+  // file with text; waits until it is at rest and checks that it shows
+  // readyText.
   void Begin(int operation, const std::string& fileName, const std::string& text, const std::string& readyText) {
     Host.StartOn(operation, DevicePath, 115200);
     const std::string path = Host.Folder() + "/" + fileName;
     std::ofstream(path, std::ios::binary) << text;
     Host.LoadFile(path);
-    ASSERT_TRUE(Host.WaitForText(readyText)) << Host.StateText();
+    ASSERT_TRUE(Host.WaitForRest()) << Host.StateText();
+    EXPECT_EQ(Host.StateText(), readyText);
   }
 
   // The records of the host's writes only.

@@ -33,8 +33,8 @@ class ParDlScripted : public FramedRun {
 
   void RunToEnd() {
     Host.PressStart();
-    ASSERT_TRUE(RunUntil([&] { return Host.State() == 1 && Host.StateText() == Ready; }, 20000))
-        << "the run did not end; status " << Host.StateText();
+    ASSERT_TRUE(Host.WaitForRest(20000)) << "the run did not end; status " << Host.StateText();
+    EXPECT_EQ(Host.StateText(), Ready);
   }
 };
 

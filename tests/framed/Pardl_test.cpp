@@ -26,16 +26,18 @@ class ParDlTest : public ::testing::Test {
     Device = StartDevice<SimParams>(SimKind::Params, options);
     ASSERT_TRUE(Device);
     Host.StartOn(ParameterDownload, Device->SlavePath(), 115200);
-    ASSERT_TRUE(Host.WaitForText("No file opened for transfer to device"));
+    ASSERT_TRUE(Host.WaitForNoData());
+    EXPECT_EQ(Host.StateText(), "No file opened for transfer to device");
     Host.LoadFile(WriteTextFile(Host.Folder() + "/params.txt", parameterFile));
-    ASSERT_TRUE(Host.WaitForText(Ready));
+    ASSERT_TRUE(Host.WaitForRest());
+    EXPECT_EQ(Host.StateText(), Ready);
   }
 
   // One run from the start button to the ready state.
   void Run(int timeoutMs = 20000) {
     Host.PressStart();  // state 2 at once; back in 1 when the run has ended
-    ASSERT_TRUE(RunUntil([&] { return Host.State() == 1 && Host.StateText() == Ready; }, timeoutMs))
-        << "the run did not end; status " << Host.StateText();
+    ASSERT_TRUE(Host.WaitForRest(timeoutMs)) << "the run did not end; status " << Host.StateText();
+    EXPECT_EQ(Host.StateText(), Ready);
   }
 
   std::vector<int> NumbersAccessed() const {
@@ -187,7 +189,8 @@ TEST_F(ParDlTest, AbortStopsAtOnceAndTheNextRunStartsWithEmptyLists) {
   ASSERT_TRUE(Host.WaitForState(5));
   Host.PressAbort();
   EXPECT_EQ(Host.State(), 1);
-  ASSERT_TRUE(Host.WaitForText(Ready));
+  ASSERT_TRUE(Host.WaitForOutcome(CmPhase::Stopped));
+  EXPECT_EQ(Host.StateText(), Ready);
 
   // The stopped run left half a row ("5" without its new value) behind.
   Run();

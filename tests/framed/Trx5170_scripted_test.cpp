@@ -60,8 +60,11 @@ class TrxScripted : public FramedRun {
   }
 
   void RunToEnd() {
+    const int32_t completed = Host.RunStatus().CompletedRuns;
     Host.PressStart();
-    ASSERT_TRUE(Host.WaitForText(Done, 20000)) << "the run did not end; status " << Host.StateText();
+    ASSERT_TRUE(Host.WaitForCompletedRuns(completed + 1, 20000))
+        << "the run did not end; status " << Host.StateText();
+    EXPECT_EQ(Host.StateText(), Done);
   }
 
   // The loaded image's byte at address, 0xFF for an empty cell.

@@ -44,16 +44,21 @@ class TrxTest : public ::testing::Test {
     Device = StartDevice<SimTrx5170>(SimKind::Trx5170l, options);
     ASSERT_TRUE(Device);
     Host.StartOn(Trx5170Download, Device->SlavePath(), baud);
-    ASSERT_TRUE(Host.WaitForText("No file opened for download"));
+    ASSERT_TRUE(Host.WaitForNoData());
+    EXPECT_EQ(Host.StateText(), "No file opened for download");
     ImageFile = Host.Folder() + "/image.hex";
     WriteHexFile(ImageFile, image);
     Host.LoadFile(ImageFile);
-    ASSERT_TRUE(Host.WaitForText(Ready));
+    ASSERT_TRUE(Host.WaitForRest());
+    EXPECT_EQ(Host.StateText(), Ready);
   }
 
   void Run(int timeoutMs = 30000) {
+    const int32_t completed = Host.RunStatus().CompletedRuns;
     Host.PressStart();
-    ASSERT_TRUE(Host.WaitForText(Done, timeoutMs)) << "the run did not end; status " << Host.StateText();
+    ASSERT_TRUE(Host.WaitForCompletedRuns(completed + 1, timeoutMs))
+        << "the run did not end; status " << Host.StateText();
+    EXPECT_EQ(Host.StateText(), Done);
     EXPECT_EQ(Host.State(), 1);
   }
 
@@ -366,9 +371,11 @@ TEST_P(TrxClosingAnswerTest, RunEndsAndThePortIsBackAt1200) {
   EXPECT_TRUE(RunUntil([&] { return Device->BaudRates().back() == 1200; }));
 
   // The next run starts at 1200 baud as every run does, and ends.
+  const int32_t completed = Host.RunStatus().CompletedRuns;
   Host.PressStart();
   ASSERT_TRUE(RunUntil([&] { return Device->Closings() == 2 && Host.State() == 1; }, 10000)) << Host.StateText();
-  EXPECT_TRUE(Host.WaitForText(Done));
+  EXPECT_TRUE(Host.WaitForCompletedRuns(completed + 1));
+  EXPECT_EQ(Host.StateText(), Done);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -398,7 +405,8 @@ TEST_F(TrxTest, AbortInTheDataPhaseAndTheConnectCounter) {
   ASSERT_TRUE(RunUntil([&] { return Host.State() >= 12 && Host.State() <= 15; }));
   Host.PressAbort();
   EXPECT_EQ(Host.State(), 1);
-  ASSERT_TRUE(Host.WaitForText(Ready));  // the completed run is no longer counted
+  ASSERT_TRUE(Host.WaitForOutcome(CmPhase::Stopped));
+  EXPECT_EQ(Host.StateText(), Ready);  // the completed run is no longer counted
   EXPECT_EQ(Host.AddressText(), "");
   ASSERT_TRUE(RunUntil([&] { return Device->BaudRates().size() == 5; }));
   EXPECT_EQ(Device->BaudRates(), (std::vector<int>{1200, 115200, 1200, 115200, 1200}));
@@ -416,7 +424,7 @@ TEST(Trx5170, AbortWithoutImageKeepsNoFileAndStartDoesNothing) {
   ASSERT_TRUE(pty.IsOpen());
   ChannelHost host;
   host.StartOn(Trx5170Download, pty.SlavePath(), 115200);
-  ASSERT_TRUE(host.WaitForText("No file opened for download"));
+  ASSERT_TRUE(host.WaitForNoData());
   host.PressAbort();
   host.PressStart();
   RunFor(200);
@@ -460,7 +468,7 @@ TEST(Trx5170, FailedReturnTo1200IsReportedFromTheWorkerThread) {
   ASSERT_TRUE(pty.IsOpen());
   ChannelHost host;
   host.StartOn(Trx5170Download, pty.SlavePath(), 115200);
-  ASSERT_TRUE(host.WaitForText("No file opened for download"));
+  ASSERT_TRUE(host.WaitForNoData());
   pty.CloseMaster();
   pty.CloseSlave();
   host.PressAbort();  // state 0 is not 1: the port goes back to 1200 baud
@@ -482,7 +490,8 @@ TEST(Trx5170, AbortWhileARequestIsStuckInItsWriteReturnsOnceTheWriteGivesUp) {
   const std::string file = host.Folder() + "/one.hex";
   WriteHexFile(file, ImageBytes{{0xE0000, 0x01}});
   host.LoadFile(file);
-  ASSERT_TRUE(host.WaitForText(Ready));
+  ASSERT_TRUE(host.WaitForRest());
+  EXPECT_EQ(host.StateText(), Ready);
   host.PressStart();
   ASSERT_TRUE(RunUntil([&] { return host.State() >= 4; }));
   RunFor(200);  // the connect request's write is stuck now
@@ -492,7 +501,10 @@ TEST(Trx5170, AbortWhileARequestIsStuckInItsWriteReturnsOnceTheWriteGivesUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   ASSERT_TRUE(RunUntil([&] { return !host.Errors().empty(); }, 10000));
   EXPECT_EQ(host.Errors()[0], "Communication: Could not transmit data");
-  ASSERT_TRUE(RunUntil([&] { return host.UpdateCalls > 0 && host.StateText() == Ready; }, 10000));
+  // The new channel has had no run.
+  ASSERT_TRUE(RunUntil([&] { return host.UpdateCalls > 0; }, 10000));
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Idle)) << PhaseName(host.RunStatus().Phase);
+  EXPECT_EQ(host.StateText(), Ready);
 }
 
 }  // namespace

@@ -53,16 +53,18 @@ TEST_P(TrxLateAnswerTest, ALateBlockAnswerIsNotTakenForTheNextBlock) {
   };
   ASSERT_TRUE(cable.Plug());
   host.StartOn(2, cable.Path(), 115200);
-  ASSERT_TRUE(host.WaitForText("No file opened for download"));
+  ASSERT_TRUE(host.WaitForNoData());
   std::map<uint32_t, uint8_t> image;
   std::mt19937_64 random(GetParam());
   for (uint32_t a = 0xE0000; a < 0xE0000 + 12 * 64; ++a) image[a] = static_cast<uint8_t>(random() % 0xFF);
   const std::string file = host.Folder() + "/image.hex";
   WriteHexFile(file, image);
   host.LoadFile(file);
-  ASSERT_TRUE(host.WaitForText("Ready for download"));
+  ASSERT_TRUE(host.WaitForRest());
+  EXPECT_EQ(host.StateText(), "Ready for download");
   host.PressStart();
-  ASSERT_TRUE(host.WaitForText("Download done. Ready for new download", 30000)) << host.StateText();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 30000)) << host.StateText();
+  EXPECT_EQ(host.StateText(), "Download done. Ready for new download");
   ASSERT_EQ(delayed, 2);
 
   const auto loaded = host.ModelPtr->SwDl.CurrentImage();

@@ -15,6 +15,7 @@
 #include "tests/gui/Hexsamples.h"
 #include "tests/support/Cable.h"
 #include "tests/support/Eventloop.h"
+#include "tests/support/Runwait.h"
 #include "views/Frameserswdl.h"
 
 namespace {
@@ -66,7 +67,8 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
   WriteFile("fw.hex", HexText(0x08000000, data));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
   w.bOpen->click();
-  ASSERT_TRUE(RunUntil([&] { return StateShown() == "Ready for download"; }));
+  ASSERT_TRUE(WaitForRest(model));
+  EXPECT_EQ(StateShown(), "Ready for download");
 
   if (c.DuringRun) {
     if (c.OkAfterReplug) Dialogs.WhileShown = [this](const TShownMessage&) { ASSERT_TRUE(Cable->Plug()); };
@@ -102,8 +104,10 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
     ASSERT_TRUE(Cable->Plug());
   }
 
-  // Ready again without a click.
-  ASSERT_TRUE(RunUntil([&] { return StateShown() == "Ready for download"; }, 20000)) << StateShown();
+  // Ready again without a click: a failed run rebuilds the channel, and
+  // either way it has had no run since.
+  ASSERT_TRUE(WaitForOutcome(model, CmPhase::Idle, 20000)) << StateShown();
+  EXPECT_EQ(StateShown(), "Ready for download");
   EXPECT_EQ(w.bDownload->text(), "Download");
   ASSERT_EQ(static_cast<int>(Dialogs.Messages.size()), c.Boxes) << ::testing::PrintToString(Dialogs.Texts());
   if (c.Boxes > 0) {

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "comm/Channelcodes.h"
-#include "tests/support/Eventloop.h"
-
 TK7310Host::TK7310Host(const std::string& devicePath, int baudRate, char parity) {
   Host.StartOn(OpSwDlK7310, devicePath, baudRate, parity);
   Subscription = Host.ModelPtr->SwDl.StateText.Subscribe(&TK7310Host::OnStateText, this);
@@ -22,10 +19,6 @@ void TK7310Host::OnStateText(void* self) {
 
 void TK7310Host::Load(const TTestImage& image, const std::string& name) {
   Host.LoadFile(image.WriteHex(Host.Folder() + "/" + name));
-}
-
-bool TK7310Host::WaitForIdle(const std::string& text, int timeoutMs) {
-  return RunUntil([&] { return State() == CmState::Ready && StateText() == text; }, timeoutMs);
 }
 
 bool TK7310Host::Saw(const std::string& text) const {

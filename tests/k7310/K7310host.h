@@ -22,8 +22,12 @@ class TK7310Host {
   int State() const { return Host.State(); }
   std::string StateText() const { return Host.StateText(); }
   std::string UnitText() const { return Host.ModelPtr->SwDl.UnitText.Get(); }
-  // Pumps events until the channel is back in state 1 showing text.
-  bool WaitForIdle(const std::string& text, int timeoutMs = 60000);
+  // Pumps events until the channel is loaded and at rest, as its run status
+  // says; or at rest after runs completed runs; or after a run that ended as
+  // outcome (see ChannelHost).
+  bool WaitForRest(int timeoutMs = 60000) { return Host.WaitForRest(timeoutMs); }
+  bool WaitForCompletedRuns(int runs, int timeoutMs = 60000) { return Host.WaitForCompletedRuns(runs, timeoutMs); }
+  bool WaitForOutcome(CmPhase outcome, int timeoutMs = 60000) { return Host.WaitForOutcome(outcome, timeoutMs); }
   // Every state text shown so far, in order (each change once).
   std::vector<std::string> TextsSeen() const { return Texts; }
   bool Saw(const std::string& text) const;

@@ -23,7 +23,8 @@ struct ScriptedRun : ::testing::Test {
   TScriptedPortFactory Ports{Clock, Device};
 
   // Starts the device, loads the image, starts the download and waits until
-  // the channel is ready again showing endText; then stops the device. The
+  // the run has completed and the channel is ready again; then stops the
+  // device and checks that the channel shows endText. The
   // host is kept for what the run left (log, status); null when the run did
   // not end in time (the failure is recorded).
   std::unique_ptr<TK7310Host> RunToEnd(const TTestImage& image, const std::string& endText, int timeoutMs) {
@@ -31,10 +32,14 @@ struct ScriptedRun : ::testing::Test {
     auto host = std::make_unique<TK7310Host>(DevicePath);
     host->Load(image);
     host->StartDownload();
-    const bool ended = host->WaitForIdle(endText, timeoutMs);
+    const bool ended = host->WaitForCompletedRuns(1, timeoutMs);
     Device.Stop();
-    EXPECT_TRUE(ended) << "the run did not end with \"" << endText << "\": " << host->StateText() << "\n"
+    EXPECT_TRUE(ended) << "the run did not end: " << PhaseName(host->Host.RunStatus().Phase) << ", "
+                       << host->StateText() << "\n"
                        << host->Host.Log();
+    if (ended) {
+      EXPECT_EQ(host->StateText(), endText);
+    }
     return ended ? std::move(host) : nullptr;
   }
 };

@@ -227,10 +227,12 @@ TEST_F(K7310Protocol, EachStepShowsItsTextOffsetAndProcessorWithTheRunStatus) {
   Device.Start();
   TK7310Host host(DevicePath);
   host.Load(image);
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 10000));
+  ASSERT_TRUE(host.WaitForRest(10000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   TStatusRecorder recorder(*host.Host.ModelPtr);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(DoneText, 60000)) << host.Host.Log();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000)) << host.Host.Log();
+  EXPECT_EQ(host.StateText(), DoneText);
   RunFor(50);
   Device.Stop();
 

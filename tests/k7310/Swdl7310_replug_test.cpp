@@ -54,7 +54,8 @@ TEST_P(ReplugTest, OneBoxPerFailureWaitsForThePortAndTheNextDownloadVerifies) {
   Device.Start();
   TK7310Host host(DevicePath);
   host.Load(image);
-  ASSERT_TRUE(host.WaitForIdle(ReadyText));
+  ASSERT_TRUE(host.WaitForRest());
+  EXPECT_EQ(host.StateText(), ReadyText);
   if (c.DuringRun) {
     host.StartDownload();
     ASSERT_TRUE(RunUntil([&] { return Device.Count(TReply::WriteData) >= 3; }, 30000));
@@ -87,9 +88,12 @@ TEST_P(ReplugTest, OneBoxPerFailureWaitsForThePortAndTheNextDownloadVerifies) {
   // The cable is back: ready without a click, and the next download verifies.
   Device.Plug();
   Device.Start();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 30000)) << host.StateText();
+  // A failed run rebuilds the channel; either way it has had no run since.
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Idle, 30000)) << host.StateText();
+  EXPECT_EQ(host.StateText(), ReadyText);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000)) << host.StateText();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000)) << host.StateText();
+  EXPECT_EQ(host.StateText(), ReadyText);
   EXPECT_EQ(Device.Memory(0, 0x2000), image.Part(1));
   EXPECT_TRUE(SameBoxes(host.Host.ErrorHeads(), c.Boxes)) << "no box after the cable came back";
 

@@ -24,9 +24,11 @@ TEST_F(ScriptedRun, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
   Device.Start();
   TK7310Host host(DevicePath);
   host.Load(image);
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 10000));
+  ASSERT_TRUE(host.WaitForRest(10000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000));
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   Device.Stop();
 
   EXPECT_EQ(Device.Trace(), MainPartTrace(image.Part(1)));
@@ -195,7 +197,8 @@ TEST_F(ScriptedRun, SlowLineReadsABlockThatTakesLongerThanASecond) {
   TK7310Host host(DevicePath, 1200);
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000)) << host.Host.Log();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000)) << host.Host.Log();
+  EXPECT_EQ(host.StateText(), ReadyText);
   Device.Stop();
   EXPECT_EQ(host.Host.Log(), "");
   EXPECT_EQ(Device.Memory(0, 200), image.Part(1));

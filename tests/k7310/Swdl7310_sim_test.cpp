@@ -93,7 +93,8 @@ TEST(SimulatedDevice, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
   TK7310Host host(relay.HostPath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000));
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   relay.Stop();
 
   EXPECT_EQ(relay.Trace(), MainPartTrace(image.Part(1)));
@@ -118,7 +119,8 @@ TEST(SimulatedDevice, BehindAnAdapterLatencyTimerTheByteTraceIsTheSame) {
   TK7310Host host(relay.HostPath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000));
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   relay.Stop();
 
   EXPECT_EQ(relay.Trace(), MainPartTrace(image.Part(1)));
@@ -144,7 +146,8 @@ TEST_P(ProcessorMixes, DownloadsEachPartAndRebootsOnlyAfterEthernet) {
   TK7310Host host(sim->SlavePath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(mix.EndText, 60000)) << host.StateText();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000)) << host.StateText();
+  EXPECT_EQ(host.StateText(), mix.EndText);
 
   EXPECT_EQ(sim->ConnectOrder(), mix.ConnectOrder);
   ASSERT_FALSE(sim->Received().empty());
@@ -175,7 +178,8 @@ TEST(SimulatedDevice, ImageWithoutDataInAnyRangeOpensNoConnection) {
   TK7310Host host(sim->SlavePath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 30000));
+  ASSERT_TRUE(host.WaitForRest(30000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   RunFor(200);
   EXPECT_TRUE(sim->Received().empty());
 }
@@ -193,7 +197,8 @@ TEST_P(InjectedFaults, EveryRunEndsWithTheFlashEqualToTheImage) {
   TK7310Host host(sim->SlavePath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(DoneText, 100000)) << host.StateText() << "\n" << host.Host.Log();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 100000)) << host.StateText() << "\n" << host.Host.Log();
+  EXPECT_EQ(host.StateText(), DoneText);
 
   ExpectFlashHoldsImage(*sim, image);
   for (const std::string& line : LogLines(host.Host.Log())) EXPECT_TRUE(IsFailureLine(line)) << line;
@@ -248,7 +253,8 @@ TEST(SimulatedDevice, SixthFailureWhileRoutedToTheDisplayRestartsAtTheMainProces
   TK7310Host host(relay.HostPath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000)) << host.StateText() << "\n" << host.Host.Log();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000)) << host.StateText() << "\n" << host.Host.Log();
+  EXPECT_EQ(host.StateText(), ReadyText);
   relay.Stop();
 
   std::string sixNacks;
@@ -298,7 +304,8 @@ TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsTwoFailuresAndNoRestart) {
   TK7310Host host(relay.HostPath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000)) << host.StateText() << "\n" << host.Host.Log();
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000)) << host.StateText() << "\n" << host.Host.Log();
+  EXPECT_EQ(host.StateText(), ReadyText);
   relay.Stop();
 
   EXPECT_EQ(host.Host.Log(), "WrMemComm: No Ack: 80\r\nWrMemComm: Timeout\r\n");
@@ -313,17 +320,20 @@ TEST(SimulatedDevice, StopDuringARunGivesReadyAndTheNextStartRunsToTheEnd) {
   TK7310Host host(sim->SlavePath());
   host.Load(image);
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(DoneText, 60000));
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000));
+  EXPECT_EQ(host.StateText(), DoneText);
 
   // Stopped while the line is routed to the display.
   host.StartDownload();
   const int writesBefore = sim->Counts(SimK7310::Display).Writes;
   ASSERT_TRUE(RunUntil([&] { return sim->Counts(SimK7310::Display).Writes >= writesBefore + 2; }, 30000));
   host.StopDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 10000)) << "a stop resets the count of finished runs";
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Stopped, 10000)) << host.StateText();
+  EXPECT_EQ(host.StateText(), ReadyText) << "a stop resets the count of finished runs";
 
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(DoneText, 60000)) << host.StateText();
+  ASSERT_TRUE(host.WaitForCompletedRuns(2, 60000)) << host.StateText();
+  EXPECT_EQ(host.StateText(), DoneText);
   ExpectFlashHoldsImage(*sim, image);
   EXPECT_EQ(sim->Reboots(), 2);
   EXPECT_EQ(host.Host.Log(), "");
@@ -340,14 +350,16 @@ TEST(SimulatedDevice, LoadingAFileDuringARunAbandonsItAndTheNewImageIsDownloaded
   host.StartDownload();
   ASSERT_TRUE(RunUntil([&] { return sim->Counts(SimK7310::Main).Writes >= 3; }, 30000));
   host.Load(second, "second.hex");
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 10000));
+  ASSERT_TRUE(host.WaitForRest(10000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   RunFor(300);
   const int writesAfterStop = sim->Counts(SimK7310::Main).Writes;
   RunFor(300);
   EXPECT_EQ(sim->Counts(SimK7310::Main).Writes, writesAfterStop) << "the old run goes on";
 
   host.StartDownload();
-  ASSERT_TRUE(host.WaitForIdle(ReadyText, 60000));
+  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000));
+  EXPECT_EQ(host.StateText(), ReadyText);
   EXPECT_EQ(FlashPart(*sim, 1, 0x700), second.Part(1));
   EXPECT_EQ(host.Host.Log(), "");
 }

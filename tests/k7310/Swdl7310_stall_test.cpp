@@ -20,7 +20,8 @@ TEST(StalledLine, TheStepRaisesThePortErrorWithinItsBoundAndTheChannelIsRebuilt)
   image.Fill(1, 0, 0x100, 5);
   TK7310Host host(pty.SlavePath());
   host.Load(image);
-  ASSERT_TRUE(RunUntil([&] { return host.StateText() == ReadyText; }));
+  ASSERT_TRUE(host.WaitForRest(10000));
+  EXPECT_EQ(host.StateText(), ReadyText);
 
   const auto start = std::chrono::steady_clock::now();
   host.StartDownload();
@@ -33,7 +34,10 @@ TEST(StalledLine, TheStepRaisesThePortErrorWithinItsBoundAndTheChannelIsRebuilt)
   EXPECT_NE(host.Host.Log().find("Communication: Could not transmit data\r\n"), std::string::npos);
 
   // The channel is rebuilt 100 ms after the worker ended, on the same port.
-  ASSERT_TRUE(RunUntil([&] { return host.Host.UpdateCalls > 0 && host.StateText() == ReadyText; }, 10000));
+  // The new channel has had no run.
+  ASSERT_TRUE(RunUntil([&] { return host.Host.UpdateCalls > 0; }, 10000));
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Idle, 10000)) << PhaseName(host.Host.RunStatus().Phase);
+  EXPECT_EQ(host.StateText(), ReadyText);
   EXPECT_TRUE(host.Host.ModelPtr->ThreadRunning());
   EXPECT_EQ(host.Host.Errors().size(), 1u);
 }

@@ -7,6 +7,7 @@
 #include "core/Operations.h"
 #include "core/Useraction.h"
 #include "tests/support/Eventloop.h"
+#include "tests/support/Runwait.h"
 #include "tests/support/Testhost.h"
 
 class ChannelHost : public TTestHost {
@@ -52,5 +53,17 @@ class ChannelHost : public TTestHost {
   }
   bool WaitForState(int state, int timeoutMs = 10000) {
     return RunUntil([&] { return State() == state; }, timeoutMs);
+  }
+
+  // The waits on the run status (see Runwait.h).
+  const CmRunStatus& RunStatus() const { return ModelPtr->SwDl.RunStatus(); }
+  bool AtRest() const { return ChannelAtRest(*ModelPtr); }
+  bool WaitForRest(int timeoutMs = 10000) const { return ::WaitForRest(*ModelPtr, timeoutMs); }
+  bool WaitForNoData(int timeoutMs = 10000) const { return ::WaitForNoData(*ModelPtr, timeoutMs); }
+  bool WaitForOutcome(CmPhase outcome, int timeoutMs = 10000) const {
+    return ::WaitForOutcome(*ModelPtr, outcome, timeoutMs);
+  }
+  bool WaitForCompletedRuns(int runs, int timeoutMs = 10000) const {
+    return ::WaitForCompletedRuns(*ModelPtr, runs, timeoutMs);
   }
 };
