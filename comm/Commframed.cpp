@@ -1,6 +1,7 @@
 #include "comm/Commframed.h"
 
 #include "comm/Channelcodes.h"
+#include "comm/Statetexts.h"
 #include "core/Host.h"
 #include "core/Model.h"
 
@@ -58,7 +59,7 @@ void CmFramed::WatchForHangup() {
 }
 
 std::string CmFramed::PortErrorText() const {
-  return PortWait.Cause().empty() ? "Error!" : "Error! " + PortWait.Cause();
+  return CmStateText::PortErrorWith(PortWait.Cause());
 }
 
 void CmFramed::RequestPortAttempt(int code) {

@@ -7,6 +7,7 @@
 #include "comm/Channelcodes.h"
 #include "comm/Commswdl7310log.h"
 #include "comm/K7310map.h"
+#include "comm/Statetexts.h"
 #include "core/Host.h"
 #include "core/Model.h"
 #include "hex/Hexfile.h"
@@ -552,14 +553,14 @@ void CmSwDl7310::UpdateStatus() {
   std::string unit;
   if (state >= NoFile && state <= VerifyData) unit = name;
   if (state == NoFile) {
-    stateText = "No file opened for download";
+    stateText = CmStateText::NoFileForDownload;
   } else if (state == Ready) {
-    stateText = DoneCount == 0 ? "Ready for download" : "Download done. Ready for new download";
+    stateText = CmStateText::DownloadReady(DoneCount);
   } else if (state == Start) {
     stateText = "Retry";
   } else if (state == Error) {
     // Why the port is absent, after the fixed text.
-    stateText = PortWait.Cause().empty() ? "Error!" : "Error! " + PortWait.Cause();
+    stateText = CmStateText::PortErrorWith(PortWait.Cause());
   } else if (state == Connect || state == ConnectReply) {
     stateText = "Connecting";
   } else if (state >= EraseCommand && state <= ReadData) {

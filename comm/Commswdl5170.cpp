@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/Channelcodes.h"
+#include "comm/Statetexts.h"
 #include "core/Host.h"
 #include "core/Model.h"
 #include "hex/Hexfile.h"
@@ -280,9 +281,9 @@ void CmSwDl5170::TimedOut(int8_t sendState) {
 std::string CmSwDl5170::StatusText() const {
   switch (State_.load()) {
     case NoImage:
-      return "No file opened for download";
+      return CmStateText::NoFileForDownload;
     case Ready:
-      return DoneCount > 0 ? "Download done. Ready for new download" : "Ready for download";
+      return CmStateText::DownloadReady(DoneCount);
     case StartRequested:
     case SendConnect:
     case WaitConnect:
