@@ -114,6 +114,60 @@ TEST_F(GuiTest, AFileWithDataInOneProcessorOrBesidesTheChecksumLoads) {
   }
 }
 
+// A HEX or parameter file gives the same image and lines through Open
+// whether its lines end in CR LF, LF or CR alone, and loads without a word.
+TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
+  struct Case {
+    int Operation;
+    const char* Name;
+    std::string CrLfText;
+  };
+  const Case cases[] = {{1, "fw.hex", HexText(0x08000000, Counting(40, 3)) + HexText(0x08080000, Counting(20))},
+                        {2, "fw.hex", HexText(0x000E0000, Counting(40, 5))},
+                        {3, "par.txt", "Scale parameters\r\nPar.1: Scale type :2\r\n12:3\r\nPar.40: Filter :7\r\n"}};
+  auto withEnds = [](const std::string& crlf, const std::string& end) {
+    std::string out;
+    for (size_t at = 0, next; at < crlf.size(); at = next + 2) {
+      next = crlf.find("\r\n", at);
+      out += crlf.substr(at, next - at) + end;
+    }
+    return out;
+  };
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  for (const Case& c : cases) {
+    TFrSerSwDlVCL& w = OpenDownloadView(c.Operation).Widgets();
+    TModelSwDl& swdl = Main->ModelRef().SwDl;
+    std::vector<std::string> firstLines;
+    std::vector<int32_t> firstImage;
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+      SCOPED_TRACE(std::string(c.Name) + " operation " + std::to_string(c.Operation) +
+                   (end[0] == '\n' ? " LF" : end[1] ? " CR LF" : " CR"));
+      WriteFile(c.Name, withEnds(c.CrLfText, end));
+      Dialogs.Messages.clear();
+      Dialogs.OpenNames.push_back(Path(c.Name));
+      w.bOpen->click();
+      EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text;
+      const std::vector<std::string> lines = swdl.DataLines();
+      std::vector<int32_t> image;
+      if (const auto hex = swdl.CurrentImage(); hex && c.Operation != 3) {
+        for (int32_t a = 0; a < hex->UsedLength(); ++a) image.push_back(hex->ByteAt(hex->BaseAddress() + a));
+      }
+      EXPECT_GT(lines.size(), 1u);
+      EXPECT_EQ(w.mHexFile->Count(), static_cast<int>(lines.size()));
+      if (firstLines.empty()) {
+        firstLines = lines;
+        firstImage = image;
+        if (c.Operation != 3) {
+          EXPECT_FALSE(image.empty());
+        }
+        continue;
+      }
+      EXPECT_EQ(lines, firstLines);
+      EXPECT_EQ(image, firstImage);
+    }
+  }
+}
+
 TEST_F(GuiTest, LoadAnywayAnswersNoOnEnterAndAFileLoadedAnywayStaysMarked) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
   TFrSerSwDlVCL& w = DownloadView().Widgets();
