@@ -149,16 +149,6 @@ std::vector<TSkippedLine> OutOfOrderLines(const std::vector<std::string>& lines)
   return skipped;
 }
 
-// Lines that are not parameter lines (headers, comments, blank lines): every
-// user of the list ignores them. 1-based.
-std::vector<int> IgnoredLines(const std::vector<std::string>& lines) {
-  std::vector<int> ignored;
-  const std::vector<TParameterLineUse> uses = PlanParameterLines(lines);
-  for (size_t i = 0; i < uses.size(); ++i)
-    if (uses[i].Use == TParameterLineUse::NotParameter) ignored.push_back(static_cast<int>(i + 1));
-  return ignored;
-}
-
 // The parity letter of the line settings, "?" when none is set.
 std::string ParityText(char parity) { return std::string(1, parity ? parity : '?'); }
 
@@ -190,7 +180,7 @@ int Send(const std::vector<std::string>& words, const TCliArgs& parsed) {
   std::vector<int> ignored;
   try {
     const std::vector<std::string> lines = ReadTextLines(fileName);
-    ignored = IgnoredLines(lines);
+    ignored = IgnoredParameterLines(lines);
     if (parsed.Has("--verbose"))
       for (int lineNumber : ignored)
         std::fprintf(stderr, "qmss params send: %s line %d ignored (not a parameter line): %s\n", fileName.c_str(),

@@ -282,12 +282,25 @@ int32_t TModelSwDl::SendableParameterCount() const {
   return s->Parameters->Count();
 }
 
-std::vector<int> OversizedParameterLines(const std::vector<std::string>& lines) {
+namespace {
+
+// The 1-based numbers of the lines the parameter plan puts to the given use.
+std::vector<int> LinesOfUse(const std::vector<std::string>& lines, TParameterLineUse::Kind use) {
   std::vector<int> result;
   const std::vector<TParameterLineUse> uses = PlanParameterLines(lines);
   for (size_t i = 0; i < uses.size(); ++i)
-    if (uses[i].Use == TParameterLineUse::TooLarge) result.push_back(static_cast<int>(i + 1));
+    if (uses[i].Use == use) result.push_back(static_cast<int>(i + 1));
   return result;
+}
+
+}  // namespace
+
+std::vector<int> OversizedParameterLines(const std::vector<std::string>& lines) {
+  return LinesOfUse(lines, TParameterLineUse::TooLarge);
+}
+
+std::vector<int> IgnoredParameterLines(const std::vector<std::string>& lines) {
+  return LinesOfUse(lines, TParameterLineUse::NotParameter);
 }
 
 void TModelSwDl::AppendParNumber(const std::string& text) {

@@ -181,3 +181,6 @@ class TModelSwDl {
 // Line numbers (1-based) of accepted parameter lines whose number does not fit
 // 16 bits; the parameter download skips them.
 std::vector<int> OversizedParameterLines(const std::vector<std::string>& lines);
+// Line numbers (1-based) of the lines that are no parameter lines (headers,
+// comments, blank lines): every user of the list ignores them.
+std::vector<int> IgnoredParameterLines(const std::vector<std::string>& lines);

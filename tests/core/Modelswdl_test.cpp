@@ -50,6 +50,7 @@ TEST_F(ParameterFixture, NumbersAboveSixteenBitsAreNeverSent) {
   EXPECT_EQ(SentOrder(text), (std::vector<int32_t>{1, 65535}));
   const std::vector<std::string> lines = {"1:a", "65536:b", "65535:c", "x", "70000:d"};
   EXPECT_EQ(OversizedParameterLines(lines), (std::vector<int>{2, 5}));
+  EXPECT_EQ(IgnoredParameterLines(lines), (std::vector<int>{4}));
 }
 
 // Values longer than the 7 characters the frame carries are named with what

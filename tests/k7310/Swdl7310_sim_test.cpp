@@ -79,9 +79,15 @@ Strings LogLines(const std::string& log) {
   return lines;
 }
 
-TEST(SimulatedDevice, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
+// The documented byte trace of a main part, on a plain line and behind an
+// FTDI adapter at its default latency timer, which holds every answer: the
+// run is slower, and byte for byte the same.
+class ByteTrace : public ::testing::TestWithParam<int> {};
+
+TEST_P(ByteTrace, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
   SimOptions options;
   options.Awake = true;
+  options.LatencyMs = GetParam();
   auto sim = StartSimulator(options);
   TestPty hostSide;
   ASSERT_TRUE(hostSide.IsOpen());
@@ -89,7 +95,7 @@ TEST(SimulatedDevice, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
   ASSERT_TRUE(relay.Start());
 
   TTestImage image;
-  image.Fill(1, 0, 0x900, 21);
+  image.Fill(1, 0, 0x900, 21 + GetParam());
   TK7310Host host(relay.HostPath());
   host.Load(image);
   host.StartDownload();
@@ -102,31 +108,7 @@ TEST(SimulatedDevice, MainPartOf0x900BytesGivesTheDocumentedByteTrace) {
   EXPECT_EQ(host.Host.Log(), "");
 }
 
-// An FTDI adapter at its default latency timer holds every answer: the run
-// is slower, and byte for byte the same.
-TEST(SimulatedDevice, BehindAnAdapterLatencyTimerTheByteTraceIsTheSame) {
-  SimOptions options;
-  options.Awake = true;
-  options.LatencyMs = 16;
-  auto sim = StartSimulator(options);
-  TestPty hostSide;
-  ASSERT_TRUE(hostSide.IsOpen());
-  TRecordingRelay relay(hostSide, sim->SlavePath());
-  ASSERT_TRUE(relay.Start());
-
-  TTestImage image;
-  image.Fill(1, 0, 0x900, 22);
-  TK7310Host host(relay.HostPath());
-  host.Load(image);
-  host.StartDownload();
-  ASSERT_TRUE(host.WaitForCompletedRuns(1, 60000));
-  EXPECT_EQ(host.StateText(), ReadyText);
-  relay.Stop();
-
-  EXPECT_EQ(relay.Trace(), MainPartTrace(image.Part(1)));
-  EXPECT_EQ(FlashPart(*sim, 1, 0x900), image.Part(1));
-  EXPECT_EQ(host.Host.Log(), "");
-}
+INSTANTIATE_TEST_SUITE_P(AdapterLatencyMs, ByteTrace, ::testing::Values(0, 16));
 
 struct ProcessorMix {
   const char* Name;
