@@ -5,13 +5,15 @@
 
 #include "comm/Portfactory.h"
 #include "comm/Portmap.h"
+#include "comm/Statetexts.h"
 #include "core/Host.h"
 #include "core/Model.h"
 
-CmBase::CmBase(TModel& model, PortSettings* settings)
+CmBase::CmBase(TModel& model, PortSettings* settings, int8_t portErrorState)
     : Model(model),
       StatusRecord(std::make_unique<CmStatus>()),
       Settings(settings),
+      PortErrorState(portErrorState),
       OwnedPort(MakeSerialPort()),
       Port(*OwnedPort) {}
 
@@ -119,21 +121,43 @@ void CmBase::ClosePort() {
   }
 }
 
-bool CmBase::ReopenStep(CmPortWait& wait, const std::function<void()>& openLine, bool& requested) {
-  requested = wait.TakeRequest();
-  if (!requested && !wait.AttemptDue(Clock().Now())) {
-    Clock().Sleep(wait.WaitFrom(Clock().Now()));
+void CmBase::OpenLine() {
+  OpenPort();
+  ApplySettings();
+  ApplyTimeouts();
+}
+
+int8_t CmBase::OpenedState() { return 0; }
+
+void CmBase::OpenOrWait(CmConfig* config) {
+  Config = config;
+  try {
+    OpenLine();
+    State_ = OpenedState();
+  } catch (const ECommError& e) {
+    ClosePort();
+    State_ = PortErrorState;
+    History.Failure(e.what());
+    PortWait.Missing(Clock().Now(), e.what());
+    throw;
+  }
+}
+
+bool CmBase::ReopenStep(bool& requested) {
+  requested = PortWait.TakeRequest();
+  if (!requested && !PortWait.AttemptDue(Clock().Now())) {
+    Clock().Sleep(PortWait.WaitFrom(Clock().Now()));
     return false;
   }
   try {
-    openLine();
+    OpenLine();
   } catch (const ECommError& e) {
     ClosePort();
-    wait.AttemptFailed(Clock().Now(), e.what());
+    PortWait.AttemptFailed(Clock().Now(), e.what());
     if (requested) {
       // The user asked for a run: the failure is shown once, and logged.
       Model.Host().LogWrite(PortErrorLogLines(e.what()));
-      wait.SetMessage(e.what());
+      PortWait.SetMessage(e.what());
       StatusChanged = true;
     }
     return false;
@@ -147,11 +171,49 @@ std::string CmBase::HangupCause() const {
   return PortHangupCause(Config ? Config->Port : 0, Model.Host().WaitsForAbsentPorts);
 }
 
-bool CmBase::TakeHangup(CmPortWait& wait) {
+bool CmBase::TakeHangup() {
   if (!Port.IsOpen() || !Port.HungUp()) return false;
   ClosePort();
   const std::string cause = HangupCause();
   Model.Host().LogWrite(cause + "\r\n");
-  wait.Missing(Clock().Now(), cause);
+  PortWait.Missing(Clock().Now(), cause);
   return true;
+}
+
+// Asked at every idle step: a look at the port that does not wait, next to
+// the hand-over every step makes anyway.
+bool CmBase::WatchForHangup(int8_t from) {
+  if (!TakeHangup()) return false;
+  // A start the host asked for meanwhile stands: its run opens the port.
+  if (!State_.compare_exchange_strong(from, PortErrorState)) return false;
+  StatusChanged = true;
+  return true;
+}
+
+std::string CmBase::WithHangupCause(const std::string& error) const {
+  if (error.find('\n') != std::string::npos || (Port.IsOpen() && !Port.HungUp())) return error;
+  return error + "\n" + HangupCause();
+}
+
+void CmBase::FailRun(const ECommError& error) {
+  // The worker shows the error and ends, and the channel is rebuilt. Until
+  // then the view shows the run as ended.
+  const std::string message = WithHangupCause(error.what());
+  History.Failure(message);
+  History.Failed();
+  PortWait.Missing(Clock().Now(), message);
+  State_ = PortErrorState;
+  PortFailed();
+  throw ECommError(message);
+}
+
+void CmBase::PortFailed() {}
+
+std::string CmBase::PortErrorText() const { return CmStateText::PortErrorWith(PortWait.Cause()); }
+
+void CmBase::RequestPortAttempt() { PortWait.RequestAttempt(); }
+
+void CmBase::ShowPortMessage() {
+  const std::string message = PortWait.TakeMessage();
+  if (!message.empty()) Model.Host().ShowError(message);
 }

@@ -13,6 +13,7 @@
 #include "comm/Commconfig.h"
 #include "comm/Commerror.h"
 #include "comm/Portwait.h"
+#include "comm/Runstatus.h"
 #include "comm/Serialport.h"
 
 class TModel;
@@ -24,7 +25,12 @@ struct CmStatus {
 
 class CmBase {
  public:
-  CmBase(TModel& model, PortSettings* settings);
+  // A channel without a port error state (the idle channel).
+  static constexpr int8_t NoPortErrorState = -1;
+
+  // portErrorState: the state in which the channel's port is absent and
+  // waited for (see "The port's life" below).
+  CmBase(TModel& model, PortSettings* settings, int8_t portErrorState = NoPortErrorState);
   virtual ~CmBase();
   CmBase(const CmBase&) = delete;
   CmBase& operator=(const CmBase&) = delete;
@@ -86,18 +92,51 @@ class CmBase {
   // timer armed after a write adds them, so that it counts from then.
   int PendingWireMs() const;
   void ClosePort();
-  // One step of waiting for an absent port (wait says when to try next):
-  // sleeps until the next attempt, or tries openLine once. The failure of an
-  // attempt the user asked for (requested) is logged and shown once, in
-  // UpdateStatus; an open is logged. Whether the port is open now.
-  bool ReopenStep(CmPortWait& wait, const std::function<void()>& openLine, bool& requested);
-  // Whether the open port has hung up (the device is gone); it is then
-  // closed, the cause logged, and wait told that the port is missing.
-  bool TakeHangup(CmPortWait& wait);
-  // The hang-up cause for this channel's port, with what its host does next.
-  std::string HangupCause() const;
   // The clock of the port: the channel's own pauses and waits go by it.
   TClock& Clock() const { return Port.Clock(); }
+
+  // The port's life, the same for every channel that owns a port. The
+  // channel keeps its state in State_; in its port error state the port is
+  // absent: the channel tries to open it again once a second, and at once
+  // when the user starts a run, and shows why it is absent meanwhile.
+  //
+  // Opens the port and sets the line up; raises the port error. By default
+  // with the channel's own settings and reads that wait up to 1000 ms.
+  virtual void OpenLine();
+  // The state once the line has opened in Open.
+  virtual int8_t OpenedState();
+  // Open's work: keeps config, opens the line and enters OpenedState(). A
+  // port error closes the port, enters the port error state, is recorded as
+  // the run status's failure, starts the wait for the port and is raised
+  // again.
+  void OpenOrWait(CmConfig* config);
+  // The step of the port error state: sleeps until the next attempt, or
+  // tries OpenLine once. The failure of an attempt the user asked for
+  // (requested) is logged and shown once, by ShowPortMessage; an open is
+  // logged. True once the port is open: the channel then picks its state.
+  bool ReopenStep(bool& requested);
+  // At an idle step: a port that has hung up (the device is gone) is closed,
+  // the cause logged and the port waited for. The state moves from from (the
+  // state the step began in) to the port error state unless the host has
+  // changed it meanwhile. Whether it moved.
+  bool WatchForHangup(int8_t from);
+  // A port error in a run: the run has failed. The error, with the hang-up
+  // cause on a second line when the port has hung up (a cable pulled), is
+  // the run status's failure; the port is waited for, the port error state
+  // entered, PortFailed called and the error raised again, for the worker to
+  // show it and end.
+  [[noreturn]] void FailRun(const ECommError& error);
+  // A port error ends the run, before the error goes to the log.
+  virtual void PortFailed();
+  // "Error!" and why the port is absent, for the state text.
+  std::string PortErrorText() const;
+  // A start in the port error state (host thread): one attempt to open at
+  // once, whose failure is shown.
+  void RequestPortAttempt();
+  // In UpdateStatus: shows the failure of such an attempt, once.
+  void ShowPortMessage();
+  // The hang-up cause for this channel's port, with what its host does next.
+  std::string HangupCause() const;
 
   TModel& Model;
   std::atomic<bool> AbortRequest{false};
@@ -106,8 +145,18 @@ class CmBase {
   std::unique_ptr<CmStatus> StatusRecord;
   CmConfig* Config = nullptr;
   PortSettings* Settings;
+  // The channel's state, written by the steps and by the host's commands.
+  std::atomic<int8_t> State_{0};
+  const int8_t PortErrorState;
+  CmRunHistory History;
 
  private:
+  // Whether the open port has hung up; it is then closed, the cause logged,
+  // and the port waited for.
+  bool TakeHangup();
+  std::string WithHangupCause(const std::string& error) const;
+
+  CmPortWait PortWait;
   std::mutex StepLock;
   bool SerialisedCommands = false;
   std::unique_ptr<TSerialPort> OwnedPort;  // from the port factory

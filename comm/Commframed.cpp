@@ -1,16 +1,12 @@
 #include "comm/Commframed.h"
 
 #include "comm/Channelcodes.h"
-#include "comm/Statetexts.h"
-#include "core/Host.h"
 #include "core/Model.h"
 
 CmFramed::CmFramed(TModel& model, PortSettings* settings, int replyTimeoutMs, int8_t portErrorState,
                    std::span<const CmExchange> exchanges)
-    : CmBase(model, settings),
-      State_(0),
+    : CmBase(model, settings, portErrorState),
       ReplyTimeoutMs(replyTimeoutMs),
-      PortErrorState(portErrorState),
       Exchanges(exchanges),
       Link(Port, model.ReplyTimer()) {
   Status().Medium = "Serial";
@@ -21,19 +17,7 @@ CmFramed::CmFramed(TModel& model, PortSettings* settings, int replyTimeoutMs, in
 
 CmFramed::~CmFramed() = default;
 
-void CmFramed::Open(CmConfig* config) {
-  try {
-    Config = config;
-    OpenLine();
-    State_ = OpenedState();
-  } catch (const ECommError& e) {
-    ClosePort();
-    State_ = PortErrorState;
-    History.Failure(e.what());
-    PortWait.Missing(Clock().Now(), e.what());
-    throw;
-  }
-}
+void CmFramed::Open(CmConfig* config) { OpenOrWait(config); }
 
 void CmFramed::OpenLine() {
   OpenPort();
@@ -43,7 +27,7 @@ void CmFramed::OpenLine() {
 
 void CmFramed::WaitForPort() {
   bool requested = false;
-  if (!ReopenStep(PortWait, [this] { OpenLine(); }, requested)) {
+  if (!ReopenStep(requested)) {
     if (requested) RequestedCode = -1;  // the attempt asked for has failed
     return;
   }
@@ -52,24 +36,9 @@ void CmFramed::WaitForPort() {
   if (RequestedCode.exchange(-1) == CmCommand::Start && !Exchanges.empty()) Command(CmCommand::Start);
 }
 
-void CmFramed::WatchForHangup() {
-  if (!TakeHangup(PortWait)) return;
-  State_ = PortErrorState;
-  StatusChanged = true;
-}
-
-std::string CmFramed::PortErrorText() const {
-  return CmStateText::PortErrorWith(PortWait.Cause());
-}
-
 void CmFramed::RequestPortAttempt(int code) {
   RequestedCode = code;
-  PortWait.RequestAttempt();
-}
-
-void CmFramed::ShowPortMessage() {
-  const std::string message = PortWait.TakeMessage();
-  if (!message.empty()) Model.Host().ShowError(message);
+  CmBase::RequestPortAttempt();
 }
 
 void CmFramed::ApplyLineSettings() { ApplySettings(); }
@@ -85,8 +54,6 @@ int8_t CmFramed::Answered(int8_t, int8_t next) { return next; }
 void CmFramed::TimedOut(int8_t) {}
 
 void CmFramed::StepOther(int8_t) {}
-
-void CmFramed::PortFailed() {}
 
 void CmFramed::DeferPortError(const ECommError& error) { DeferredPortError = error.what(); }
 
@@ -128,24 +95,13 @@ void CmFramed::Step() {
   // Idle: no image or list, or ready; the upload only while not receiving
   // (a reception's reads notice a hang-up themselves).
   if (State_ == 0 || (State_ == 1 && !Exchanges.empty())) {
-    WatchForHangup();
-    if (State_ == PortErrorState) return;
+    // Commands wait for the step: nobody changes the state meanwhile.
+    if (WatchForHangup(State_)) return;
   }
   try {
     StepState();
   } catch (const ECommError& e) {
-    // The run has failed: the worker shows the error and ends, and the
-    // channel is rebuilt. Until then the view shows the run as ended. A
-    // port that has hung up (a cable pulled) says so on a second line.
-    std::string message = e.what();
-    if (message.find('\n') == std::string::npos && (!Port.IsOpen() || Port.HungUp()))
-      message += "\n" + HangupCause();
-    History.Failure(message);
-    History.Failed();
-    PortWait.Missing(Clock().Now(), message);
-    State_ = PortErrorState;
-    PortFailed();
-    throw ECommError(message);
+    FailRun(e);
   }
 }
 

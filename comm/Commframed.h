@@ -16,7 +16,6 @@
 
 #include "comm/Commbase.h"
 #include "comm/Commframe.h"
-#include "comm/Portwait.h"
 #include "comm/Runstatus.h"
 
 // One request and its answer. The state after SendState waits for the answer.
@@ -50,7 +49,7 @@ class CmFramed : public CmBase {
   // Baud rate and parity the port opens with; the channel's own by default.
   virtual void ApplyLineSettings();
   // The state after a successful open.
-  virtual int8_t OpenedState() = 0;
+  int8_t OpenedState() override = 0;
   // Before a request goes out: fills its data (room for Frame::MaxData bytes)
   // and returns the count.
   virtual int Request(int8_t sendState, uint8_t* data);
@@ -67,33 +66,23 @@ class CmFramed : public CmBase {
   virtual void TimedOut(int8_t sendState);
   // A state outside the table.
   virtual void StepOther(int8_t state);
-  // A port error ends the run, before the error goes to the log.
-  virtual void PortFailed();
-
   // Keeps a port error met on the host thread, where none may escape, for
   // the next step to raise on the worker thread.
   void DeferPortError(const ECommError& error);
 
-  // The port error state means the port is absent: the channel waits for it
-  // and opens it again by itself (once a second), and a port that hangs up
-  // while the channel is idle is closed and waited for the same way.
-  // "Error!" and why the port is absent, for the state text.
-  std::string PortErrorText() const;
+  // The port error state means the port is absent (see CmBase): a port
+  // that hangs up while the channel is idle is closed and waited for too.
   // A command in the port error state: one attempt to open at once, whose
   // failure is shown; a start is carried out once the port has opened.
   void RequestPortAttempt(int code);
-  // In UpdateStatus: shows the failure of such an attempt, once.
-  void ShowPortMessage();
 
-  std::atomic<int8_t> State_;
-  CmRunHistory History;
   uint8_t AnswerData[Frame::MaxData] = {};
 
  private:
-  void OpenLine();  // opens the port and sets the line up; raises the port error
+  // Opens the port with ApplyLineSettings and read-what-has-arrived time-outs.
+  void OpenLine() final;
   void StepState();  // the step of a state with the port open
   void WaitForPort();
-  void WatchForHangup();
   const CmExchange* SentIn(int8_t state) const;     // the exchange state sends
   const CmExchange* AwaitedIn(int8_t state) const;  // the exchange state waits for
   // Reads what has arrived: true for a frame from the device with the
@@ -102,10 +91,8 @@ class CmFramed : public CmBase {
   bool Answer(const CmExchange& exchange);
 
   const int ReplyTimeoutMs;
-  const int8_t PortErrorState;
   const std::span<const CmExchange> Exchanges;
   TFrameLink Link;
   std::string DeferredPortError;
-  CmPortWait PortWait;
   std::atomic<int> RequestedCode{-1};
 };

@@ -38,7 +38,7 @@ uint8_t RouteByte(int processor) { return static_cast<uint8_t>(processor + 0x0F)
 
 }  // namespace
 
-CmSwDl7310::CmSwDl7310(TModel& model, PortSettings* settings) : CmBase(model, settings) {
+CmSwDl7310::CmSwDl7310(TModel& model, PortSettings* settings) : CmBase(model, settings, Error) {
   Status().Medium = "Serial";
   for (int i = 0; i < 4; ++i) {
     RangeStart[i] = Processors[i].RangeStart;
@@ -59,20 +59,12 @@ PortTimeouts CmSwDl7310::ReadTimeouts(int32_t baudRate) {
 }
 
 void CmSwDl7310::Open(CmConfig* config) {
-  Config = config;
-  try {
-    OpenLine();
-    State = Model.SwDl.HasData() ? Ready : NoFile;
-    Processor = 0;
-    AbortRequest = false;
-  } catch (const ECommError& e) {
-    ClosePort();
-    State = Error;
-    History.Failure(e.what());
-    PortWait.Missing(Clock().Now(), e.what());
-    throw;
-  }
+  OpenOrWait(config);
+  Processor = 0;
+  AbortRequest = false;
 }
+
+int8_t CmSwDl7310::OpenedState() { return Model.SwDl.HasData() ? Ready : NoFile; }
 
 void CmSwDl7310::OpenLine() {
   OpenPort();
@@ -82,34 +74,20 @@ void CmSwDl7310::OpenLine() {
 
 void CmSwDl7310::WaitForPort() {
   bool requested = false;
-  if (!ReopenStep(PortWait, [this] { OpenLine(); }, requested)) return;
+  if (!ReopenStep(requested)) return;
   Processor = 0;
   const bool hasData = Model.SwDl.HasData();
   const int8_t next = !hasData ? NoFile : requested ? Start : Ready;
   int8_t expected = Error;
-  if (State.compare_exchange_strong(expected, next) && next == Start) History.Started();
-}
-
-std::string CmSwDl7310::WithHangupCause(const std::string& error) {
-  if (error.find('\n') != std::string::npos || (Port.IsOpen() && !Port.HungUp())) return error;
-  return error + "\n" + HangupCause();
-}
-
-// Asked at every idle step: a look at the port that does not wait, next to
-// the hand-over every step makes anyway.
-void CmSwDl7310::WatchForHangup() {
-  if (!TakeHangup(PortWait)) return;
-  // A start the host asked for meanwhile stands: its run opens the port.
-  int8_t expected = StepState;
-  if (State.compare_exchange_strong(expected, Error)) StatusChanged = true;
+  if (State_.compare_exchange_strong(expected, next) && next == Start) History.Started();
 }
 
 // Command runs on the host thread, also while a step is in progress, and never
 // waits for it. The rule that keeps the two apart:
-// - Command writes State first and AbortRequest after it. The host only ever
-//   sets State to 1 (stop) or 2 (start).
-// - A step moves State on only by a compare-exchange from the state it began
-//   in, so a State the host set during the step stands.
+// - Command writes State_ first and AbortRequest after it. The host only ever
+//   sets State_ to 1 (stop) or 2 (start).
+// - A step moves State_ on only by a compare-exchange from the state it began
+//   in, so a State_ the host set during the step stands.
 // - A stop that came during a step is completed by that step's abort check;
 //   one that came between two steps by the next step, whatever its state; and
 //   a start clears a stop that no step has completed yet, so that it never
@@ -118,32 +96,32 @@ void CmSwDl7310::Command(int code) {
   if (code == CmCommand::Stop) {
     // Waiting for the port is no run: a stop (or a file loaded) leaves it
     // waiting, never ready on a closed port.
-    int8_t was = State;
+    int8_t was = State_;
     do {
       if (was == Error) return;
-    } while (!State.compare_exchange_weak(was, Ready));
+    } while (!State_.compare_exchange_weak(was, Ready));
     if (was != Ready) AbortRequest = was > Ready;
     if (was > Ready) History.Stopped();
   } else if (code == CmCommand::Start) {
-    if (State == Error) {
-      PortWait.RequestAttempt();
-    } else if (State == Ready) {
+    if (State_ == Error) {
+      RequestPortAttempt();
+    } else if (State_ == Ready) {
       if (AbortRequest.exchange(false)) DoneCount = 0;
       int8_t expected = Ready;
-      if (State.compare_exchange_strong(expected, Start)) History.Started();
+      if (State_.compare_exchange_strong(expected, Start)) History.Started();
     }
   }
 }
 
-int CmSwDl7310::GetState() { return State; }
+int CmSwDl7310::GetState() { return State_; }
 
 void CmSwDl7310::Step() {
-  StepState = State;
+  StepState = State_;
   if (StepState == Error) {
     WaitForPort();
     return;
   }
-  if (StepState == NoFile || StepState == Ready) WatchForHangup();
+  if (StepState == NoFile || StepState == Ready) WatchForHangup(StepState);
   int8_t next = StepState;
   const bool idle = StepState == NoFile || StepState == Ready || StepState == Error ||
                     StepState < 0 || StepState > FinalGoAddressAck;
@@ -157,26 +135,19 @@ void CmSwDl7310::Step() {
       try {
         next = Perform(StepState);
       } catch (const ECommError& e) {
-        // The run has failed: the worker shows the error and ends, and the
-        // channel is rebuilt. Until then the view shows the run as ended.
-        const std::string message = WithHangupCause(e.what());
-        History.Failure(message);
-        History.Failed();
-        PortWait.Missing(Clock().Now(), message);
-        State = Error;
-        throw ECommError(message);
+        FailRun(e);
       }
     }
     if (next == Ready) RunImage.reset();
     int8_t expected = StepState;
-    if (State.compare_exchange_strong(expected, next)) {
+    if (State_.compare_exchange_strong(expected, next)) {
       if (RunCompleted) ++DoneCount;
       if (RunEnded) History.Completed();
     }
     RunCompleted = false;
     RunEnded = false;
   }
-  // The abort check. The stop has already put State to 1.
+  // The abort check. The stop has already put State_ to 1.
   if (AbortRequest.exchange(false)) {
     StatusChanged = true;
     DoneCount = 0;
@@ -212,7 +183,7 @@ int8_t CmSwDl7310::Perform(int8_t state) {
       return ReadCommand;
 
     case ReadCommand:
-      // State moves on before the send, so that a port error leaves it at 17.
+      // State_ moves on before the send, so that a port error leaves it at 17.
       Advance(ReadCommandAck);
       SendCommandFrame(ReadCode);
       return ReadCommandAck;
@@ -500,7 +471,7 @@ int32_t CmSwDl7310::PartLength() const { return UsedLength[Processor - 1]; }
 
 void CmSwDl7310::Advance(int8_t next) {
   int8_t expected = StepState;
-  if (State.compare_exchange_strong(expected, next)) StepState = next;
+  if (State_.compare_exchange_strong(expected, next)) StepState = next;
 }
 
 void CmSwDl7310::WaitForRouteRelease() {
@@ -518,7 +489,7 @@ void CmSwDl7310::LogLine(const std::string& text) {
 }
 
 CmRunStatus CmSwDl7310::RunStatus() const {
-  const int state = State;
+  const int state = State_;
   CmPhase phase = CmPhase::Idle;
   if (state == Error)
     phase = CmPhase::Failed;
@@ -545,7 +516,7 @@ CmRunStatus CmSwDl7310::RunStatus() const {
 
 void CmSwDl7310::UpdateStatus() {
   Model.SwDl.SetRunStatus(RunStatus());
-  const int state = State;
+  const int state = State_;
   const std::string name = Processor >= 1 && Processor <= 4 ? Processors[Processor - 1].Name : "";
   const std::string offset = std::to_string(Offset);
   std::string stateText = "-";
@@ -560,7 +531,7 @@ void CmSwDl7310::UpdateStatus() {
     stateText = "Retry";
   } else if (state == Error) {
     // Why the port is absent, after the fixed text.
-    stateText = CmStateText::PortErrorWith(PortWait.Cause());
+    stateText = PortErrorText();
   } else if (state == Connect || state == ConnectReply) {
     stateText = "Connecting";
   } else if (state >= EraseCommand && state <= ReadData) {
@@ -581,6 +552,5 @@ void CmSwDl7310::UpdateStatus() {
   Model.SwDl.UnitText.Set(unit);
   if (StatusChanged.exchange(false)) Model.Host().ViewStateChanged();
   // A start while the port was absent, whose open failed: one box.
-  const std::string message = PortWait.TakeMessage();
-  if (!message.empty()) Model.Host().ShowError(message);
+  ShowPortMessage();
 }

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "comm/Commbase.h"
-#include "comm/Portwait.h"
 #include "comm/Runstatus.h"
 
 class HexFile;
@@ -94,16 +93,13 @@ class CmSwDl7310 : public CmBase {
   static constexpr int RouteReleaseMs = 2000;
 
  private:
-  // Opens the port and sets the line up; raises the port error.
-  void OpenLine();
+  // Opens the port with the channel's settings and ReadTimeouts.
+  void OpenLine() override;
+  // No file, or ready when an image is loaded.
+  int8_t OpenedState() override;
   // State 3: tries to open the port once a second, and at once after a start
   // request; once it opens, the channel is ready (or starts the run asked for).
   void WaitForPort();
-  // No file or ready: a port that has hung up is closed and waited for.
-  void WatchForHangup();
-  // A port error of a run, with the cause on a second line when the port
-  // has hung up (a cable pulled).
-  std::string WithHangupCause(const std::string& error);
 
   // The state actions. Each returns the next state.
   int8_t Perform(int8_t state);
@@ -145,7 +141,7 @@ class CmSwDl7310 : public CmBase {
   uint8_t ImageByte(int32_t offset) const;
   int32_t PartLength() const;  // U(Processor)
 
-  // Moves State on in the middle of a step, unless the host changed it.
+  // Moves State_ on in the middle of a step, unless the host changed it.
   void Advance(int8_t next);
   // Waits until the line has been silent for RouteReleaseMs, counted from the
   // last byte sent (once it has left the line) or received.
@@ -165,8 +161,8 @@ class CmSwDl7310 : public CmBase {
   uint8_t Checksum = 0;
   int32_t TxLength = 0;
   uint8_t TxBuffer[512] = {};
-  // Written by the host's Command and by the steps; see Step for the rule.
-  std::atomic<int8_t> State{NoFile};
+  // State_ is written by the host's Command and by the steps; see Command
+  // for the rule.
   int32_t RetryCount = 0;
 
   // The used length of each part, taken once per run from its image.
@@ -179,8 +175,6 @@ class CmSwDl7310 : public CmBase {
   int8_t StepState = NoFile;
   bool RunCompleted = false;  // the step ended a run with the final reboot
   bool RunEnded = false;      // the step ended a run: final reboot, or Go of the last part
-  CmRunHistory History;
-  CmPortWait PortWait;
   // A route byte went out and no Go has taken the route back since.
   bool LineMayBeRouted = false;
   uint8_t RxBuffer[256] = {};
