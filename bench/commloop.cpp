@@ -9,31 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/support/Benchhost.h"
 #include "comm/Commthrd.h"
-#include "core/Eventloop.h"
-#include "core/Host.h"
-#include "core/Model.h"
+#include "core/Session.h"
 
 namespace {
-
-struct BenchLoop {
-  TEventLoop Events;
-};
-
-class BenchHost : private BenchLoop, public THost {
- public:
-  explicit BenchHost(std::string ini) : THost(BenchLoop::Events), Ini(std::move(ini)) {}
-  TEventLoop& Events() { return BenchLoop::Events; }
-  void LogWrite(const std::string&) override {}
-  void ShowError(const std::string& message) override { std::fprintf(stderr, "%s\n", message.c_str()); }
-  void ViewStateChanged() override {}
-  void ViewUpdate() override {}
-  void CloseMainWindow() override { Events().Quit(); }
-  std::string IniFileName() const override { return Ini; }
-
- private:
-  std::string Ini;
-};
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
@@ -43,16 +23,19 @@ int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   QTemporaryDir dir;
   BenchHost host(dir.path().toStdString() + "/bench.INI");
-  TModel model(host, false);
-  host.Model = &model;
-  ApplicationStarted = true;
-
+  // The worker's end routine closes the "window": the loop ends.
+  host.OnClose = [&host] { host.Events().Quit(); };
   rusage before{}, hostBefore{};
-  getrusage(RUSAGE_SELF, &before);
-  getrusage(RUSAGE_THREAD, &hostBefore);
   QElapsedTimer clock;
-  clock.start();
-  model.Restart(host.Config);
+  TSession session(host, {.WriteModelIni = false});
+  // Counted from just before the first channel and its thread start.
+  session.Steps.BeforeFirstChannel = [&] {
+    getrusage(RUSAGE_SELF, &before);
+    getrusage(RUSAGE_THREAD, &hostBefore);
+    clock.start();
+  };
+  session.Start();
+  TModel& model = *session.ModelPtr;
 
   THostTimer stop(host.Loop(), seconds * 1000, [&] {
     host.CloseRequested = true;
@@ -75,5 +58,6 @@ int main(int argc, char** argv) {
   std::printf("commloop: CPU %.1f%% of one core (host thread %.1f%%, worker %.1f%%), %.1f us per pass\n",
               100.0 * all / wall, 100.0 * hostCpu / wall, 100.0 * (all - hostCpu) / wall,
               1e6 * all / static_cast<double>(passes ? passes : 1));
+  if (!host.Errors.empty()) std::fprintf(stderr, "%s", host.Errors.c_str());
   return 0;
 }

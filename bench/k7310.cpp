@@ -28,8 +28,7 @@
 #include "bench/support/Benchhost.h"
 #include "comm/Commthrd.h"
 #include "comm/Portmap.h"
-#include "core/Controller.h"
-#include "core/Model.h"
+#include "core/Session.h"
 #include "sim/Simk7310.h"
 #include "tests/support/Hexwriter.h"
 
@@ -91,14 +90,13 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
                                           "[Software Download - K7310]\r\nBAUDRATE="
                                        << baudRate << "\r\nPARITY=E\r\n";
   BenchHost host(ini);
-  auto model = std::make_unique<TModel>(host, false);
-  host.Model = model.get();
-  TController controller(*model);
   host.Config.Connection = 1;
   host.Config.Operation = 1;
   host.Config.Port = PortNumber;
-  ApplicationStarted = true;
-  model->Restart(host.Config);
+  TSession session(host, {.WriteModelIni = false});
+  session.Start();
+  TModel* model = session.ModelPtr.get();
+  TController& controller = *session.ControllerPtr;
 
   UASwDlFileLoad load;
   load.FileName = hexPath;
@@ -114,7 +112,7 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
     TEventLoop* Loop = nullptr;
     Clock::time_point End{};
   } watch;
-  watch.Model = model.get();
+  watch.Model = model;
   watch.Loop = &host.Events();
   watch.Sim = &sim;
   watch.Result = &result;
@@ -149,11 +147,7 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   result.Wall = Seconds((done ? watch.End : Clock::now()) - begin);
 
   model->SwDl.StateText.Unsubscribe(subscription);
-  host.CloseRequested = true;
-  model->StopCommunication();
-  while (model->ThreadRunning()) host.Loop().ProcessPending(5);
-  host.Loop().ProcessPending(0);
-  model.reset();
+  session.End();
   sim.Stop();
   SetComOverrides({});
 

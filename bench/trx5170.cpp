@@ -27,8 +27,7 @@
 #include "bench/support/Benchhost.h"
 #include "comm/Commthrd.h"
 #include "comm/Portmap.h"
-#include "core/Controller.h"
-#include "core/Model.h"
+#include "core/Session.h"
 #include "sim/Simtrx5170.h"
 #include "tests/support/Hexwriter.h"
 
@@ -144,14 +143,13 @@ int main(int argc, char** argv) {
   SetComOverrides({{PortNumber, sim.SlavePath()}});
 
   BenchHost host(ini);
-  auto model = std::make_unique<TModel>(host, false);
-  host.Model = model.get();
-  TController controller(*model);
   host.Config.Connection = 1;
   host.Config.Operation = 2;
   host.Config.Port = PortNumber;
-  ApplicationStarted = true;
-  model->Restart(host.Config);
+  TSession session(host, {.WriteModelIni = false});
+  session.Start();
+  TModel* model = session.ModelPtr.get();
+  TController& controller = *session.ControllerPtr;
   UASwDlFileLoad load;
   load.FileName = hexPath;
   controller.Execute(load);
@@ -165,7 +163,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<CmPhase, Clock::time_point>> Texts;
     bool Done = false;
   } watch;
-  watch.Model = model.get();
+  watch.Model = model;
   watch.Loop = &host.Events();
   auto onText = [](void* self) {
     auto* w = static_cast<Watch*>(self);
@@ -193,11 +191,7 @@ int main(int argc, char** argv) {
       transferWall += Seconds(watch.Texts[i + 1].second - watch.Texts[i].second);
 
   model->SwDl.StateText.Unsubscribe(subscription);
-  host.CloseRequested = true;
-  model->StopCommunication();
-  while (model->ThreadRunning()) host.Loop().ProcessPending(5);
-  host.Loop().ProcessPending(0);
-  model.reset();
+  session.End();
   sim.Stop();
   SetComOverrides({});
 

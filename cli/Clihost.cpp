@@ -28,6 +28,7 @@ constexpr int StoppedStatusMs = 2000;
 TCliHost::TCliHost(std::string iniPath)
     : THost(TCliLoop::Events),
       IniPath(std::move(iniPath)),
+      Session(*this),
       Timeout(TCliLoop::Events, 0,
               [this] {
                 if (OnTimeout) OnTimeout();
@@ -175,37 +176,42 @@ double TCliHost::SecondsSilent() const {
 }
 
 uint64_t TCliHost::DeviceBytes() const {
-  const CmBase* channel = ModelPtr ? ModelPtr->CurrentChannel() : nullptr;
+  const CmBase* channel = Session.ModelPtr ? Session.ModelPtr->CurrentChannel() : nullptr;
   return channel ? channel->BytesReceived() : 0;
 }
 
 bool TCliHost::DeviceAnswered() const { return DeviceBytes() > 0; }
 
 bool TCliHost::Start(uint8_t operation, int port, std::optional<int> baud, std::optional<char> parity) {
-  ModelPtr = std::make_unique<TModel>(*this, /*writeIniAtExit=*/false);
-  Model = ModelPtr.get();
-  ControllerPtr = std::make_unique<TController>(*ModelPtr);
-  TModelSwDl& swdl = ModelPtr->SwDl;
-  swdl.SetOperation(operation);
-  if (baud) swdl.SetBaudRate(*baud);
-  if (parity) swdl.SetParity(*parity);
-  SubscriptionIds[0] = swdl.StateText.Subscribe(TextChanged, this);
-  SubscriptionIds[1] = swdl.AddressText.Subscribe(TextChanged, this);
-  SubscriptionIds[2] = swdl.UnitText.Subscribe(TextChanged, this);
-
-  Config.Connection = 1;
-  Config.Operation = operation;
-  Config.Port = port;
-
-  if (Log.Open(LogFile))
-    LogInUse = LogFile;
-  else if (!LogFileWhenHeld.empty() && Log.Open(LogFileWhenHeld))
-    LogInUse = LogFileWhenHeld;
-  Log.WriteStartBanner();
-
+  TSessionSteps& steps = Session.Steps;
+  steps.WriteModelIni = false;
+  steps.Configure = [this, operation, port, baud, parity](TModel& model) {
+    TModelSwDl& swdl = model.SwDl;
+    swdl.SetOperation(operation);
+    if (baud) swdl.SetBaudRate(*baud);
+    if (parity) swdl.SetParity(*parity);
+    SubscriptionIds[0] = swdl.StateText.Subscribe(TextChanged, this);
+    SubscriptionIds[1] = swdl.AddressText.Subscribe(TextChanged, this);
+    SubscriptionIds[2] = swdl.UnitText.Subscribe(TextChanged, this);
+    Config.Connection = 1;
+    Config.Operation = operation;
+    Config.Port = port;
+  };
+  steps.Log = &Log;
+  steps.OpenLog = [this] {
+    if (Log.Open(LogFile))
+      LogInUse = LogFile;
+    else if (!LogFileWhenHeld.empty() && Log.Open(LogFileWhenHeld))
+      LogInUse = LogFileWhenHeld;
+  };
+  steps.BeforeModelEnds = [this] {
+    TModelSwDl& swdl = Session.ModelPtr->SwDl;
+    swdl.StateText.Unsubscribe(SubscriptionIds[0]);
+    swdl.AddressText.Unsubscribe(SubscriptionIds[1]);
+    swdl.UnitText.Unsubscribe(SubscriptionIds[2]);
+  };
   const int errorsBefore = ErrorCount;
-  ApplicationStarted = true;
-  ModelPtr->Restart(Config);
+  Session.Start();
   return ErrorCount == errorsBefore;
 }
 
@@ -224,30 +230,15 @@ void TCliHost::Finish(int code) {
 void TCliHost::Shutdown() {
   Timeout.Stop();
   AnswerWatch.Stop();
-  if (ModelPtr) {
-    // A run stopped a moment ago: a channel whose steps never block has
-    // taken the stop at once, and shows it at its next step. Served before
-    // the worker is told to end, so that the stop is published and the log
-    // gets the run's closing line; a blocking step hands over anyway.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StoppedStatusMs);
-    while (IsRunPhase(ModelPtr->SwDl.RunStatus().Phase) && ModelPtr->ThreadRunning() &&
-           std::chrono::steady_clock::now() < until)
-      TCliLoop::Events.ProcessPending(5);
-    CloseRequested = true;
-    ModelPtr->StopCommunication();
-    // The worker finishes its step and hands over its last status and its end
-    // routine; serve them until it has left.
-    while (ModelPtr->ThreadRunning()) TCliLoop::Events.ProcessPending(5);
-    TCliLoop::Events.ProcessPending(0);
-    TimerCommClose.Stop();
-    TModelSwDl& swdl = ModelPtr->SwDl;
-    swdl.StateText.Unsubscribe(SubscriptionIds[0]);
-    swdl.AddressText.Unsubscribe(SubscriptionIds[1]);
-    swdl.UnitText.Unsubscribe(SubscriptionIds[2]);
-    ControllerPtr.reset();
-    ModelPtr.reset();
-    Model = nullptr;
-    Log.WriteStopBanner();
-    Log.Close();
-  }
+  if (!Session.ModelPtr) return;
+  // A run stopped a moment ago: a channel whose steps never block has taken
+  // the stop at once, and shows it at its next step. Served before the worker
+  // is told to end, so that the stop is published and the log gets the run's
+  // closing line; a blocking step hands over anyway.
+  const TModel& model = *Session.ModelPtr;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(StoppedStatusMs);
+  while (IsRunPhase(model.SwDl.RunStatus().Phase) && model.ThreadRunning() &&
+         std::chrono::steady_clock::now() < until)
+    TCliLoop::Events.ProcessPending(5);
+  Session.End();
 }

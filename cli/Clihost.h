@@ -16,6 +16,7 @@
 #include "core/Eventloop.h"
 #include "core/Host.h"
 #include "core/Model.h"
+#include "core/Session.h"
 
 // A port error as qmss shows it: the cause first ("COM7 (/dev/ttyUSB0) is
 // in use by process 2211 (minicom). ..."), then the fixed "Communication: "
@@ -101,8 +102,8 @@ class TCliHost : private TCliLoop, public THost {
   // Whether any byte has come from the device since the port was opened.
   bool DeviceAnswered() const;
 
-  TModel& TheModel() { return *ModelPtr; }
-  TController& TheController() { return *ControllerPtr; }
+  TModel& TheModel() { return *Session.ModelPtr; }
+  TController& TheController() { return *Session.ControllerPtr; }
   int ErrorsShown() const { return ErrorCount; }
   // The last error shown, empty when none.
   const std::string& LastError() const { return LastErrorText; }
@@ -120,8 +121,8 @@ class TCliHost : private TCliLoop, public THost {
   std::string LogFile = "LOG.TXT";
   std::string LogFileWhenHeld;
   std::string LogInUse;
-  std::unique_ptr<TModel> ModelPtr;
-  std::unique_ptr<TController> ControllerPtr;
+  // Model, controller, first channel and the log's banners.
+  TSession Session;
   int SubscriptionIds[3] = {};
   THostTimer Timeout;
   THostTimer AnswerWatch;  // looks at the device's byte count while a run is watched

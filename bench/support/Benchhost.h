@@ -1,8 +1,9 @@
-// The host the download benchmarks run the model under: no window, the log
+// The host the benchmarks run the model under: no window, the log
 // and any error kept as text so that a run can be judged afterwards (a clean
 // run logs no failure and shows no error).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -22,11 +23,15 @@ class BenchHost : private BenchLoop, public THost {
   void ShowError(const std::string& message) override { Errors += message + "\n"; }
   void ViewStateChanged() override {}
   void ViewUpdate() override {}
-  void CloseMainWindow() override {}
+  void CloseMainWindow() override {
+    if (OnClose) OnClose();
+  }
   std::string IniFileName() const override { return Ini; }
 
   std::string Log;
   std::string Errors;
+  // The worker's end routine when closing was asked for; nothing by default.
+  std::function<void()> OnClose;
 
  private:
   std::string Ini;

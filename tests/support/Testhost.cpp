@@ -10,7 +10,11 @@
 
 TTestHost::TTestHost(TFakeClockLoop* fakeLoop)
     : THost(fakeLoop ? static_cast<THostLoop&>(*fakeLoop) : TestHostLoop()),
+      Session(*this),
       IniPath(Dir.File("QMScaleService.INI")) {
+  Session.Steps.Configure = [this](TModel& model) { Config.Operation = model.SwDl.GetOperation(); };
+  // Pumped as the tests pump, the fake clock's loop included.
+  Session.Steps.Serve = [](const std::function<bool()>& ended) { RunUntil(ended, 30000); };
   if (!fakeLoop) return;
   Pump = std::make_unique<TExtraPump>([this, fakeLoop] {
     fakeLoop->ProcessPending(0);
@@ -48,25 +52,9 @@ void TTestHost::MapPort(int number, const std::string& path) {
   SetComOverrides(overrides);
 }
 
-void TTestHost::Start() {
-  ModelPtr = std::make_unique<TModel>(*this);
-  Model = ModelPtr.get();
-  Controller = std::make_unique<TController>(*ModelPtr);
-  Config.Operation = ModelPtr->SwDl.GetOperation();
-  ApplicationStarted = true;
-  ModelPtr->Restart(Config);
-}
+void TTestHost::Start() { Session.Start(); }
 
-void TTestHost::Shutdown() {
-  if (!ModelPtr) return;
-  CloseRequested = true;
-  ModelPtr->StopCommunication();
-  RunUntil([this] { return !ModelPtr->ThreadRunning(); }, 30000);
-  TimerCommClose.Stop();
-  Controller.reset();
-  ModelPtr.reset();
-  Model = nullptr;
-}
+void TTestHost::Shutdown() { Session.End(); }
 
 bool TTestHost::RestartAndWait(int timeoutMs) {
   const int before = UpdateCalls;

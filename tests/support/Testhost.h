@@ -12,6 +12,7 @@
 #include "core/Controller.h"
 #include "core/Host.h"
 #include "core/Model.h"
+#include "core/Session.h"
 #include "tests/support/Eventloop.h"
 
 class TFakeClockLoop;
@@ -55,8 +56,11 @@ class TTestHost : public THost {
   std::vector<std::string> ErrorHeads() const;
   std::string Folder() const { return Dir.Folder(); }
 
-  std::unique_ptr<TModel> ModelPtr;
-  std::unique_ptr<TController> Controller;
+  // Start-up and shut-down, without log banners. Model and controller are
+  // the session's; a test may build them by hand in their place.
+  TSession Session;
+  std::unique_ptr<TModel>& ModelPtr = Session.ModelPtr;
+  std::unique_ptr<TController>& Controller = Session.ControllerPtr;
   std::atomic<int> StateChangedCalls{0};
   std::atomic<int> UpdateCalls{0};
   std::atomic<int> CloseCalls{0};

@@ -1,0 +1,129 @@
+// The start-up and shut-down every host runs: the host's steps in their
+// places, the first channel and its thread, and at the end the thread ended
+// before the model goes; and the start-up's port probe.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "comm/Commthrd.h"
+#include "comm/Portmap.h"
+#include "core/Session.h"
+#include "files/Logfile.h"
+#include "tests/support/Pty.h"
+#include "tests/support/Testhost.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Session, RunsTheHostsStepsInTheirPlacesAndEndsTheThreadBeforeTheModel) {
+  TTestHost host;
+  TLogFile log;
+  const std::string logPath = host.Folder() + "/LOG.TXT";
+  std::vector<std::string> steps;
+  TSession session(host);
+  session.Steps.WriteModelIni = false;
+  session.Steps.Configure = [&](TModel& model) {
+    EXPECT_EQ(host.Model, &model);
+    EXPECT_TRUE(session.ControllerPtr) << "the controller exists for the host's configuration";
+    steps.push_back("configure");
+  };
+  session.Steps.Log = &log;
+  session.Steps.OpenLog = [&] {
+    steps.push_back("open log");
+    log.Open(logPath);
+  };
+  session.Steps.BeforeFirstChannel = [&] {
+    EXPECT_EQ(ReadFile(logPath).find(TLogFile::StartBannerLine()), 2u) << "the start banner is written first";
+    EXPECT_EQ(host.Model->CurrentThread(), nullptr);
+    steps.push_back("before first channel");
+  };
+  session.Steps.BeforeModelEnds = [&] {
+    ASSERT_TRUE(host.Model);
+    EXPECT_FALSE(host.Model->ThreadRunning()) << "the thread has ended before the model goes";
+    EXPECT_TRUE(host.CloseRequested);
+    steps.push_back("before model ends");
+  };
+
+  session.Start();
+  EXPECT_TRUE(ApplicationStarted);
+  ASSERT_TRUE(host.Model);
+  EXPECT_TRUE(host.Model->ThreadRunning());
+  session.End();
+  EXPECT_EQ(host.Model, nullptr);
+  EXPECT_FALSE(session.ModelPtr);
+  EXPECT_EQ(steps, (std::vector<std::string>{"configure", "open log", "before first channel", "before model ends"}));
+  const std::string written = ReadFile(logPath);
+  EXPECT_NE(written.find(TLogFile::StopBannerLine()), std::string::npos) << written;
+  EXPECT_FALSE(log.IsOpen());
+
+  session.End();  // once only: nothing more happens
+  EXPECT_EQ(steps.size(), 4u);
+}
+
+TEST(Session, LeavesTheStartFlagToAHostThatSetsItItself) {
+  TTestHost host;
+  ApplicationStarted = false;
+  TSession session(host, {.WriteModelIni = false, .SetApplicationStarted = false});
+  session.Start();
+  EXPECT_FALSE(ApplicationStarted);
+  ASSERT_TRUE(host.Model->ThreadRunning());
+  EXPECT_EQ(host.Model->CurrentThread()->Passes(), 0u) << "no step before the flag is set";
+  // The program start sets it once its windows exist.
+  ApplicationStarted = true;
+  session.End();
+  EXPECT_EQ(host.Model, nullptr);
+}
+
+TEST(Session, WithoutLogWritesNoBannersAndTheModelWritesItsIniKeys) {
+  TTestHost host;
+  {
+    TSession session(host);
+    session.Start();
+    host.Model->SwDl.SetOperation(3);
+  }  // ended by its destructor
+  EXPECT_NE(ReadFile(host.IniFileName()).find("OPERATION=Parameters from PC to device"), std::string::npos);
+}
+
+class PortProbe : public ::testing::Test {
+ protected:
+  void SetUp() override { SetComOverrides({}); }
+  void TearDown() override { SetComOverrides({}); }
+};
+
+TEST_F(PortProbe, KeepsAConfiguredPortThatOpens) {
+  TestPty pty;
+  ASSERT_TRUE(pty.IsOpen());
+  SetComOverrides({{7, pty.SlavePath()}});
+  CmConfig config;
+  config.Connection = 1;
+  config.Port = 7;
+  EXPECT_TRUE(ProbeConfiguredPort(config));
+  EXPECT_EQ(config.Port, 7);
+  EXPECT_EQ(config.Connection, 1);
+  EXPECT_TRUE(ComPortOpens(7)) << "the probe closes the port again";
+}
+
+TEST_F(PortProbe, FallsBackToTheLowestPortThatOpens) {
+  TestPty pty;
+  ASSERT_TRUE(pty.IsOpen());
+  SetComOverrides({{250, pty.SlavePath()}});
+  CmConfig config;
+  config.Connection = 1;
+  config.Port = 251;  // names no serial port
+  EXPECT_TRUE(ProbeConfiguredPort(config));
+  EXPECT_EQ(config.Connection, 1);
+  EXPECT_TRUE(ComPortOpens(config.Port));
+  // Whatever this machine has below COM250 comes first.
+  for (int n = 1; n < config.Port; ++n) EXPECT_FALSE(ComPortOpens(n)) << "COM" << n << " opens and is lower";
+}
+
+}  // namespace
