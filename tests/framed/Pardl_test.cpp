@@ -204,8 +204,8 @@ TEST_F(ParDlTest, AbortStopsAtOnceAndTheNextRunStartsWithEmptyLists) {
 TEST(ParDl, PortThatDoesNotOpenShowsError) {
   ChannelHost host;
   host.StartOn(ParameterDownload, "", 9600);
-  ASSERT_TRUE(RunUntil([&] { return host.StateText().rfind("Error! COM250 names no serial port.", 0) == 0; }))
-      << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(CmState::PortAbsent)) << host.StateText();
+  EXPECT_EQ(host.StateText().rfind("Error! COM250 names no serial port.", 0), 0u) << host.StateText();
   EXPECT_EQ(host.State(), 3);
   EXPECT_EQ(host.ErrorHeads(), std::vector<std::string>{"Communication: Invalid Handle"});
 }

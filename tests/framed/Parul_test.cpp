@@ -5,28 +5,41 @@
 #include <string>
 #include <vector>
 
+#include "comm/Commparul.h"
 #include "tests/support/Channelhost.h"
 #include "tests/support/Pty.h"
 
 namespace {
 
 constexpr int UploadTest = 4;  // "Parameters from device to PC - TEST"
+constexpr const char* IdleText = "Ready to start receiving";
+constexpr const char* ReceivingText = "Receiving";
+
+// Waits for the upload to be idle, or receiving, and checks what it shows.
+void ExpectIdle(ChannelHost& host) {
+  ASSERT_TRUE(host.WaitForStateShown(CmState::UploadIdle)) << host.StateText();
+  EXPECT_EQ(host.StateText(), IdleText);
+}
+void ExpectReceiving(ChannelHost& host) {
+  ASSERT_TRUE(host.WaitForStateShown(CmState::Receiving)) << host.StateText();
+  EXPECT_EQ(host.StateText(), ReceivingText);
+}
 
 class ParUlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Pty.IsOpen()) << "no pseudo-terminal available";
     Host.StartOn(UploadTest, Pty.SlavePath(), 115200);
-    ASSERT_TRUE(Host.WaitForText("Ready to start receiving"));
+    ExpectIdle(Host);
   }
 
   void StartReceiving() {
     Host.PressStart();
-    ASSERT_TRUE(Host.WaitForText("Receiving"));
+    ExpectReceiving(Host);
   }
   void StopReceiving() {
     Host.PressStart();  // the same button stops a reception
-    ASSERT_TRUE(Host.WaitForText("Ready to start receiving"));
+    ExpectIdle(Host);
   }
   // Sends the pieces with pauses between them, so that each arrives in reads
   // of its own.
@@ -125,7 +138,7 @@ TEST_F(ParUlTest, NewStartClearsOldLinesAndDropsWhatCameInBetween) {
   Host.PressStart();
   // Cleared by the start itself, before anything new is read.
   EXPECT_TRUE(Lines().empty());
-  ASSERT_TRUE(Host.WaitForText("Receiving"));
+  ExpectReceiving(Host);
   SendInPieces({"second\r\n"});
   ASSERT_TRUE(WaitForLines(1));
   RunFor(100);
@@ -173,8 +186,8 @@ TEST_F(ParUlTest, ALineReceivedAsksTheViewToRefresh) {
 TEST(ParUl, PortThatDoesNotOpenWaitsAndAStartTriesItOnceWithOneBox) {
   ChannelHost host;
   host.StartOn(UploadTest, "", 9600);
-  ASSERT_TRUE(RunUntil([&] { return host.StateText().rfind("Error! COM250 names no serial port.", 0) == 0; }))
-      << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(CmParUl::PortError)) << host.StateText();
+  EXPECT_EQ(host.StateText().rfind("Error! COM250 names no serial port.", 0), 0u) << host.StateText();
   EXPECT_EQ(host.ErrorHeads(), std::vector<std::string>{"Communication: Invalid Handle"});
   host.PressStart();
   ASSERT_TRUE(RunUntil([&] { return host.Errors().size() == 2; }));
@@ -188,7 +201,7 @@ TEST(ParUl, LineGoneWhenStartingIsReportedFromTheWorkerThread) {
   ASSERT_TRUE(pty.IsOpen());
   ChannelHost host;
   host.StartOn(UploadTest, pty.SlavePath(), 115200);
-  ASSERT_TRUE(host.WaitForText("Ready to start receiving"));
+  ExpectIdle(host);
   // The device is unplugged while nobody listens: the start's input emptying
   // fails on the host thread, and the error comes from the next step.
   pty.CloseMaster();

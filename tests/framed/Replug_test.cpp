@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "comm/Commparul.h"
 #include "tests/support/Channelhost.h"
 #include "tests/support/Eventloop.h"
 #include "tests/support/Pty.h"
@@ -18,7 +19,9 @@ namespace {
 struct ReplugCase {
   const char* Name;
   int Operation;
-  const char* IdleText;  // the text of the channel at rest with its port open
+  int IdleState;         // the channel at rest with its port open,
+  const char* IdleText;  // and what it shows then
+  int AbsentState;       // waiting for its port
 };
 
 void PrintTo(const ReplugCase& c, std::ostream* out) { *out << c.Name; }
@@ -32,24 +35,26 @@ TEST_P(FramedReplug, AnAbsentPortIsWaitedForAndOpenedAgainByItself) {
   ChannelHost host;
   const std::string link = host.Folder() + "/ttyCABLE0";
   host.StartOn(c.Operation, link, 9600);
-  ASSERT_TRUE(RunUntil([&] { return StartsWith(host.StateText(), "Error! COM7 (" + link + ") does not exist"); }))
-      << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(c.AbsentState)) << host.StateText();
+  EXPECT_TRUE(StartsWith(host.StateText(), "Error! COM7 (" + link + ") does not exist")) << host.StateText();
   EXPECT_FALSE(host.ModelPtr->InTransfer());
 
   // Plugged in: ready without a click.
   auto line = std::make_unique<TestPty>();
   ASSERT_TRUE(line->IsOpen());
   ASSERT_EQ(::symlink(line->SlavePath().c_str(), link.c_str()), 0);
-  ASSERT_TRUE(host.WaitForText(c.IdleText, 10000)) << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(c.IdleState)) << host.StateText();
+  EXPECT_EQ(host.StateText(), c.IdleText);
 
   // Pulled while idle: the hang-up is noticed, and the port waited for.
   ::unlink(link.c_str());
   line->CloseMaster();
-  ASSERT_TRUE(RunUntil([&] { return StartsWith(host.StateText(), "Error! COM7 (" + link + ")"); }))
-      << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(c.AbsentState)) << host.StateText();
+  EXPECT_TRUE(StartsWith(host.StateText(), "Error! COM7 (" + link + ")")) << host.StateText();
   line = std::make_unique<TestPty>();
   ASSERT_EQ(::symlink(line->SlavePath().c_str(), link.c_str()), 0);
-  ASSERT_TRUE(host.WaitForText(c.IdleText, 10000)) << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(c.IdleState)) << host.StateText();
+  EXPECT_EQ(host.StateText(), c.IdleText);
 
   // Only the first failure to open was shown; the log tells the rest.
   EXPECT_EQ(host.ErrorHeads(), std::vector<std::string>{"Communication: Invalid Handle"});
@@ -60,9 +65,10 @@ TEST_P(FramedReplug, AnAbsentPortIsWaitedForAndOpenedAgainByItself) {
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, FramedReplug,
-    ::testing::Values(ReplugCase{"Trx5170l", 2, "No file opened for download"},
-                      ReplugCase{"ParameterDownload", 3, "No file opened for transfer to device"},
-                      ReplugCase{"ParameterUpload", 4, "Ready to start receiving"}),
+    ::testing::Values(
+        ReplugCase{"Trx5170l", 2, CmState::NoData, "No file opened for download", CmState::PortAbsent},
+        ReplugCase{"ParameterDownload", 3, CmState::NoData, "No file opened for transfer to device", CmState::PortAbsent},
+        ReplugCase{"ParameterUpload", 4, CmState::UploadIdle, "Ready to start receiving", CmParUl::PortError}),
     [](const ::testing::TestParamInfo<ReplugCase>& param) { return std::string(param.param.Name); });
 
 }  // namespace

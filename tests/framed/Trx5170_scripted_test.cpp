@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/Commparul.h"
 #include "hex/Hexfile.h"
 #include "tests/framed/Framedrun.h"
 #include "tests/framed/Frames.h"
@@ -277,9 +278,11 @@ TEST_F(TrxScripted, LateAnswerOfAnEarlierBlockIsNotTakenForTheNextOne) {
 struct DeferredError {
   const char* Name;
   int Operation;
+  int ReadyState;  // the channel's state at rest, with ReadyText
   const char* ReadyText;
   bool Start;  // the command: start, else abort
   const char* Error;
+  int AbsentState;  // the channel's state while it waits for its port
 };
 
 class FramedDeferredError : public FramedRun, public ::testing::WithParamInterface<DeferredError> {};
@@ -287,7 +290,8 @@ class FramedDeferredError : public FramedRun, public ::testing::WithParamInterfa
 TEST_P(FramedDeferredError, IsShownFromTheWorkerAndTheChannelRebuilt) {
   const DeferredError& c = GetParam();
   Host.StartOn(c.Operation, DevicePath, 115200);
-  ASSERT_TRUE(Host.WaitForText(c.ReadyText));
+  ASSERT_TRUE(Host.WaitForStateShown(c.ReadyState)) << Host.StateText();
+  EXPECT_EQ(Host.StateText(), c.ReadyText);
   Device.Unplug();
   if (c.Start)
     Host.PressStart();
@@ -298,18 +302,19 @@ TEST_P(FramedDeferredError, IsShownFromTheWorkerAndTheChannelRebuilt) {
   ASSERT_TRUE(RunUntil([&] { return Host.Log().find("Communication: Invalid Handle") != std::string::npos; }))
       << Host.Log();
   EXPECT_EQ(Host.ErrorHeads(), (std::vector<std::string>{c.Error}));
-  EXPECT_TRUE(RunUntil([&] { return Host.StateText().rfind("Error! ", 0) == 0; })) << Host.StateText();
+  ASSERT_TRUE(Host.WaitForStateShown(c.AbsentState)) << Host.StateText();
+  EXPECT_EQ(Host.StateText().rfind("Error! ", 0), 0u) << Host.StateText();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Channels, FramedDeferredError,
     ::testing::Values(
         // Abort without an image: the port goes back to 1200 baud.
-        DeferredError{"Trx5170Abort", Trx5170Download, "No file opened for download", false,
-                      "Communication: Could not get settings"},
+        DeferredError{"Trx5170Abort", Trx5170Download, CmState::NoData, "No file opened for download", false,
+                      "Communication: Could not get settings", CmState::PortAbsent},
         // The start of a reception empties the input.
-        DeferredError{"UploadStart", 4, "Ready to start receiving", true,
-                      "Communication: Could not read port during empty"}),
+        DeferredError{"UploadStart", 4, CmState::UploadIdle, "Ready to start receiving", true,
+                      "Communication: Could not read port during empty", CmParUl::PortError}),
     [](const ::testing::TestParamInfo<DeferredError>& p) { return p.param.Name; });
 
 }  // namespace

@@ -438,8 +438,8 @@ TEST(Trx5170, AbortWithoutImageKeepsNoFileAndStartDoesNothing) {
 TEST(Trx5170, PortThatNeverOpenedWaitsThroughLoadAndStopAndAStartShowsOneBox) {
   ChannelHost host;
   host.StartOn(Trx5170Download, "", 9600);
-  ASSERT_TRUE(RunUntil([&] { return host.StateText().rfind("Error! COM250 names no serial port.", 0) == 0; }))
-      << host.StateText();
+  ASSERT_TRUE(host.WaitForStateShown(CmState::PortAbsent)) << host.StateText();
+  EXPECT_EQ(host.StateText().rfind("Error! COM250 names no serial port.", 0), 0u) << host.StateText();
   EXPECT_EQ(host.State(), 3);
   ImageBytes image = {{0xE0000, 0x01}};
   const std::string file = host.Folder() + "/one.hex";

@@ -46,9 +46,11 @@ TEST(StreamHostile, ALineWithoutEndKeepsTheChannelReceivingInBoundedMemory) {
 
   ChannelHost host;
   host.StartOn(UploadTest, sim.SlavePath(), 115200);
-  ASSERT_TRUE(host.WaitForText("Ready to start receiving"));
+  ASSERT_TRUE(host.WaitForStateShown(CmState::UploadIdle)) << host.StateText();
+  EXPECT_EQ(host.StateText(), "Ready to start receiving");
   host.PressStart();
-  ASSERT_TRUE(host.WaitForText("Receiving"));
+  ASSERT_TRUE(host.WaitForStateShown(CmState::Receiving)) << host.StateText();
+  EXPECT_EQ(host.StateText(), "Receiving");
 
   // The simulator has made its line by now; from here on only the channel
   // and the model could grow.

@@ -65,9 +65,8 @@ TEST_P(ReplugTest, OneBoxPerFailureWaitsForThePortAndTheNextDownloadVerifies) {
 
   // Waiting for the port: "Error!" and why, no transfer, nothing to abort.
   const std::string absent = "Error! COM7 (/dev/scripted-k7310) does not exist: check that the adapter is plugged in.";
-  ASSERT_TRUE(RunUntil([&] { return host.State() == CmState::PortAbsent && StartsWith(host.StateText(), absent); },
-                       30000))
-      << host.StateText();
+  ASSERT_TRUE(host.Host.WaitForStateShown(CmState::PortAbsent, 30000)) << host.StateText();
+  EXPECT_TRUE(StartsWith(host.StateText(), absent)) << host.StateText();
   EXPECT_FALSE(host.Host.ModelPtr->InTransfer());
   if (c.StartWhileOut) {
     host.StartDownload();

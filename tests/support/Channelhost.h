@@ -47,15 +47,15 @@ class ChannelHost : public TTestHost {
   int State() const { return ModelPtr->ChannelState(); }
   std::string StateText() const { return ModelPtr->SwDl.StateText.Get(); }
   std::string AddressText() const { return ModelPtr->SwDl.AddressText.Get(); }
-  // Waits (pumping the host thread) until the status text reads text.
-  bool WaitForText(const std::string& text, int timeoutMs = 10000) {
-    return RunUntil([&] { return StateText() == text; }, timeoutMs);
-  }
+  // Waits (pumping the host thread) until the channel is in state.
   bool WaitForState(int state, int timeoutMs = 10000) {
     return RunUntil([&] { return State() == state; }, timeoutMs);
   }
 
-  // The waits on the run status (see Runwait.h).
+  // The waits on the state and the run status (see Runwait.h).
+  bool WaitForStateShown(int state, int timeoutMs = 10000) const {
+    return ::WaitForStateShown(*ModelPtr, state, timeoutMs);
+  }
   const CmRunStatus& RunStatus() const { return ModelPtr->SwDl.RunStatus(); }
   bool AtRest() const { return ChannelAtRest(*ModelPtr); }
   bool WaitForRest(int timeoutMs = 10000) const { return ::WaitForRest(*ModelPtr, timeoutMs); }

@@ -32,6 +32,12 @@ inline bool WaitSettled(const TModel& model, const std::function<bool()>& pred, 
       timeoutMs);
 }
 
+// The channel in state (a CmState value, or a channel's own state), with the
+// texts of that state published.
+inline bool WaitForStateShown(const TModel& model, int state, int timeoutMs = 10000) {
+  return WaitSettled(model, [&] { return model.ChannelState() == state; }, timeoutMs);
+}
+
 // Loaded and at rest: no run requested or under way, and the published run
 // status says so.
 inline bool ChannelAtRest(const TModel& model) {
