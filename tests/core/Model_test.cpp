@@ -3,22 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "files/Inifile.h"
 #include "comm/Commthrd.h"
 #include "tests/core/Probechannel.h"
 #include "tests/support/Eventloop.h"
+#include "tests/support/Tempdir.h"
 #include "tests/support/Testhost.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(ModelIni, OperationNameMustMatchExactly) {
   struct Case {
@@ -65,7 +58,7 @@ TEST(ModelIni, LineSettingsDefaultToTwelveHundredEvenAndAreWrittenAtExit) {
 TEST(ModelIni, FreshFileHoldsTheSectionsInTableOrder) {
   TTestHost host;
   { TModel model(host); }
-  const std::string text = ReadFile(host.IniFileName());
+  const std::string text = ReadWholeFile(host.IniFileName());
   size_t last = 0;
   for (const char* section :
        {"[CONFIG]", "[Software Download - K7310]", "[Software Download - TRX5170L]",

@@ -3,8 +3,6 @@
 // before the model goes; and the start-up's port probe.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,16 +11,10 @@
 #include "core/Session.h"
 #include "files/Logfile.h"
 #include "tests/support/Pty.h"
+#include "tests/support/Tempdir.h"
 #include "tests/support/Testhost.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(Session, RunsTheHostsStepsInTheirPlacesAndEndsTheThreadBeforeTheModel) {
   TTestHost host;
@@ -42,7 +34,7 @@ TEST(Session, RunsTheHostsStepsInTheirPlacesAndEndsTheThreadBeforeTheModel) {
     log.Open(logPath);
   };
   session.Steps.BeforeFirstChannel = [&] {
-    EXPECT_EQ(ReadFile(logPath).find(TLogFile::StartBannerLine()), 2u) << "the start banner is written first";
+    EXPECT_EQ(ReadWholeFile(logPath).find(TLogFile::StartBannerLine()), 2u) << "the start banner is written first";
     EXPECT_EQ(host.Model->CurrentThread(), nullptr);
     steps.push_back("before first channel");
   };
@@ -61,7 +53,7 @@ TEST(Session, RunsTheHostsStepsInTheirPlacesAndEndsTheThreadBeforeTheModel) {
   EXPECT_EQ(host.Model, nullptr);
   EXPECT_FALSE(session.ModelPtr);
   EXPECT_EQ(steps, (std::vector<std::string>{"configure", "open log", "before first channel", "before model ends"}));
-  const std::string written = ReadFile(logPath);
+  const std::string written = ReadWholeFile(logPath);
   EXPECT_NE(written.find(TLogFile::StopBannerLine()), std::string::npos) << written;
   EXPECT_FALSE(log.IsOpen());
 
@@ -90,7 +82,7 @@ TEST(Session, WithoutLogWritesNoBannersAndTheModelWritesItsIniKeys) {
     session.Start();
     host.Model->SwDl.SetOperation(3);
   }  // ended by its destructor
-  EXPECT_NE(ReadFile(host.IniFileName()).find("OPERATION=Parameters from PC to device"), std::string::npos);
+  EXPECT_NE(ReadWholeFile(host.IniFileName()).find("OPERATION=Parameters from PC to device"), std::string::npos);
 }
 
 class PortProbe : public ::testing::Test {
