@@ -86,21 +86,10 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   SetComOverrides({{PortNumber, sim.SlavePath()}});
 
   const std::string ini = folder + "/" + std::to_string(baudRate) + (paced ? "paced.INI" : "unpaced.INI");
-  std::ofstream(ini, std::ios::binary) << "[CONFIG]\r\nOPERATION=Software Download - K7310\r\n"
-                                          "[Software Download - K7310]\r\nBAUDRATE="
-                                       << baudRate << "\r\nPARITY=E\r\n";
-  BenchHost host(ini);
-  host.Config.Connection = 1;
-  host.Config.Operation = 1;
-  host.Config.Port = PortNumber;
-  TSession session(host, {.WriteModelIni = false});
-  session.Start();
-  TModel* model = session.ModelPtr.get();
-  TController& controller = *session.ControllerPtr;
-
-  UASwDlFileLoad load;
-  load.FileName = hexPath;
-  controller.Execute(load);
+  TBenchDownload bench(ini, 1, baudRate, PortNumber, hexPath);
+  BenchHost& host = bench.Host;
+  TModel* model = &bench.Model();
+  TController& controller = bench.Controller();
 
   // Every change of the state text closes one phase and opens the next. The
   // worker waits in its hand-over meanwhile, so the byte counts are those of
@@ -147,7 +136,7 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   result.Wall = Seconds((done ? watch.End : Clock::now()) - begin);
 
   model->SwDl.StateText.Unsubscribe(subscription);
-  session.End();
+  bench.Session.End();
   sim.Stop();
   SetComOverrides({});
 

@@ -127,10 +127,6 @@ int main(int argc, char** argv) {
   const std::string hexPath = dir.path().toStdString() + "/trx5170l.hex";
   std::ofstream(hexPath, std::ios::binary) << IntelHex({{ImageStart, data}});
   const std::string ini = dir.path().toStdString() + "/bench.INI";
-  std::ofstream(ini, std::ios::binary) << "[CONFIG]\r\nOPERATION=Software Download - TRX5170L\r\n"
-                                          "[Software Download - TRX5170L]\r\nBAUDRATE="
-                                       << BaudRate << "\r\nPARITY=E\r\n";
-
   SimOptions options;
   options.Pace = true;
   options.AssumedParity = 'E';
@@ -142,17 +138,10 @@ int main(int argc, char** argv) {
   }
   SetComOverrides({{PortNumber, sim.SlavePath()}});
 
-  BenchHost host(ini);
-  host.Config.Connection = 1;
-  host.Config.Operation = 2;
-  host.Config.Port = PortNumber;
-  TSession session(host, {.WriteModelIni = false});
-  session.Start();
-  TModel* model = session.ModelPtr.get();
-  TController& controller = *session.ControllerPtr;
-  UASwDlFileLoad load;
-  load.FileName = hexPath;
-  controller.Execute(load);
+  TBenchDownload bench(ini, 2, BaudRate, PortNumber, hexPath);
+  BenchHost& host = bench.Host;
+  TModel* model = &bench.Model();
+  TController& controller = bench.Controller();
   // The stamped image as the channel sends it.
   const std::shared_ptr<const HexFile> image = model->SwDl.CurrentImage();
 
@@ -191,7 +180,7 @@ int main(int argc, char** argv) {
       transferWall += Seconds(watch.Texts[i + 1].second - watch.Texts[i].second);
 
   model->SwDl.StateText.Unsubscribe(subscription);
-  session.End();
+  bench.Session.End();
   sim.Stop();
   SetComOverrides({});
 

@@ -3,12 +3,16 @@
 // run logs no failure and shows no error).
 #pragma once
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
 
 #include "core/Eventloop.h"
 #include "core/Host.h"
+#include "core/Operations.h"
+#include "core/Session.h"
+#include "core/Useraction.h"
 
 // The loop is made before the host that runs on it.
 struct BenchLoop {
@@ -35,4 +39,35 @@ class BenchHost : private BenchLoop, public THost {
 
  private:
   std::string Ini;
+};
+
+// A download bench's start: an INI file at iniPath selecting operation at
+// baudRate 8E1, the model and the first channel on COM port (the
+// simulator's), and the HEX file loaded as the download view loads it.
+class TBenchDownload {
+ public:
+  TBenchDownload(const std::string& iniPath, int operation, int baudRate, int port, const std::string& hexPath)
+      : Host(WriteIni(iniPath, operation, baudRate)), Session(Host, {.WriteModelIni = false}) {
+    Host.Config.Connection = 1;
+    Host.Config.Operation = static_cast<uint8_t>(operation);
+    Host.Config.Port = port;
+    Session.Start();
+    UASwDlFileLoad load;
+    load.FileName = hexPath;
+    Session.ControllerPtr->Execute(load);
+  }
+
+  TModel& Model() { return *Session.ModelPtr; }
+  TController& Controller() { return *Session.ControllerPtr; }
+
+  BenchHost Host;
+  TSession Session;
+
+ private:
+  static std::string WriteIni(const std::string& path, int operation, int baudRate) {
+    const std::string section = Operations[operation].Name;
+    std::ofstream(path, std::ios::binary) << "[CONFIG]\r\nOPERATION=" << section << "\r\n[" << section
+                                          << "]\r\nBAUDRATE=" << baudRate << "\r\nPARITY=E\r\n";
+    return path;
+  }
 };

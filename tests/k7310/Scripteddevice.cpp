@@ -62,6 +62,16 @@ bool TScriptedDevice::Connected() const {
   return Plugged;
 }
 
+void TScriptedDevice::OpenAttempted() {
+  std::lock_guard<std::mutex> lock(Lock);
+  ++Opens;
+}
+
+int TScriptedDevice::OpenAttempts() const {
+  std::lock_guard<std::mutex> lock(Lock);
+  return Opens;
+}
+
 std::vector<TTraceChunk> TScriptedDevice::Trace() const {
   std::lock_guard<std::mutex> lock(Lock);
   return Chunks;

@@ -67,10 +67,13 @@ class TScriptedDevice : public TScriptedLine {
   std::vector<TTraceChunk> Trace() const;
   std::vector<uint8_t> Memory(uint32_t offset, size_t length) const;
   int Count(TReply kind) const;
+  // How often the host has tried to open its end of the line.
+  int OpenAttempts() const;
 
   std::vector<TTimedByte> Receive(const uint8_t* bytes, size_t count, TClock::Time first,
                                   TClock::Time last) override;
   bool Connected() const override;
+  void OpenAttempted() override;
 
  private:
   // What the device waits for next.
@@ -95,6 +98,7 @@ class TScriptedDevice : public TScriptedLine {
   std::vector<uint8_t> Flash = std::vector<uint8_t>(0x80000, 0xFF);
   bool Running = false;
   bool Plugged = true;
+  int Opens = 0;
   bool InSession = false;
   uint8_t Wake[4] = {};
 

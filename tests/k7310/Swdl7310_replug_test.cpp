@@ -60,12 +60,17 @@ TEST_P(ReplugTest, OneBoxPerFailureWaitsForThePortAndTheNextDownloadVerifies) {
     host.StartDownload();
     ASSERT_TRUE(RunUntil([&] { return Device.Count(TReply::WriteData) >= 3; }, 30000));
   }
+  const int opensBefore = Device.OpenAttempts();
   Device.Stop();
   Device.Unplug();
 
-  // Waiting for the port: "Error!" and why, no transfer, nothing to abort.
+  // Waiting for the port, which has been tried once since: "Error!" and why
+  // it did not open, no transfer, nothing to abort.
   const std::string absent = "Error! COM7 (/dev/scripted-k7310) does not exist: check that the adapter is plugged in.";
-  ASSERT_TRUE(host.Host.WaitForStateShown(CmState::PortAbsent, 30000)) << host.StateText();
+  ASSERT_TRUE(WaitSettled(
+      *host.Host.ModelPtr,
+      [&] { return host.State() == CmState::PortAbsent && Device.OpenAttempts() > opensBefore; }, 30000))
+      << host.StateText();
   EXPECT_TRUE(StartsWith(host.StateText(), absent)) << host.StateText();
   EXPECT_FALSE(host.Host.ModelPtr->InTransfer());
   if (c.StartWhileOut) {

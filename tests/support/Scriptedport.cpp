@@ -7,6 +7,7 @@
 #include "comm/Portfactory.h"
 
 bool TScriptedPort::Open(const std::string&) {
+  Device.OpenAttempted();
   LastOpenFailure = PortOpenFailure{};
   if (!Device.Connected()) {
     LastOpenFailure.Fault = PortOpenFault::NoDevice;

@@ -41,6 +41,8 @@ class TScriptedLine {
                                           TClock::Time last) = 0;
   // False once the device is unplugged: every call of the port then fails.
   virtual bool Connected() const { return true; }
+  // The host tries to open its end (the attempt may fail).
+  virtual void OpenAttempted() {}
   // The host set its end of the line to this rate and parity.
   virtual void LineSet(int32_t baudRate, char parity) {
     (void)baudRate;
