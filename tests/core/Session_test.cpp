@@ -91,31 +91,29 @@ class PortProbe : public ::testing::Test {
   void TearDown() override { SetComOverrides({}); }
 };
 
-TEST_F(PortProbe, KeepsAConfiguredPortThatOpens) {
-  TestPty pty;
-  ASSERT_TRUE(pty.IsOpen());
-  SetComOverrides({{7, pty.SlavePath()}});
-  CmConfig config;
-  config.Connection = 1;
-  config.Port = 7;
-  EXPECT_TRUE(ProbeConfiguredPort(config));
-  EXPECT_EQ(config.Port, 7);
-  EXPECT_EQ(config.Connection, 1);
-  EXPECT_TRUE(ComPortOpens(7)) << "the probe closes the port again";
-}
-
-TEST_F(PortProbe, FallsBackToTheLowestPortThatOpens) {
-  TestPty pty;
-  ASSERT_TRUE(pty.IsOpen());
-  SetComOverrides({{250, pty.SlavePath()}});
-  CmConfig config;
-  config.Connection = 1;
-  config.Port = 251;  // names no serial port
-  EXPECT_TRUE(ProbeConfiguredPort(config));
-  EXPECT_EQ(config.Connection, 1);
-  EXPECT_TRUE(ComPortOpens(config.Port));
-  // Whatever this machine has below COM250 comes first.
-  for (int n = 1; n < config.Port; ++n) EXPECT_FALSE(ComPortOpens(n)) << "COM" << n << " opens and is lower";
+// The configured port is kept when it opens; otherwise the lowest that opens
+// takes its place, whatever this machine has below the one mapped here.
+TEST_F(PortProbe, KeepsAConfiguredPortThatOpensElseTakesTheLowestThatOpens) {
+  struct Case {
+    int Mapped;      // the COM number the pseudo-terminal is mapped to
+    int Configured;  // the port the INI names
+  };
+  for (const Case& c : {Case{7, 7}, Case{250, 251}}) {
+    TestPty pty;
+    ASSERT_TRUE(pty.IsOpen());
+    SetComOverrides({{c.Mapped, pty.SlavePath()}});
+    CmConfig config;
+    config.Connection = 1;
+    config.Port = c.Configured;
+    EXPECT_TRUE(ProbeConfiguredPort(config)) << c.Configured;
+    EXPECT_EQ(config.Connection, 1);
+    EXPECT_TRUE(ComPortOpens(config.Port)) << "the probe closes the port again";
+    if (c.Configured == c.Mapped) {
+      EXPECT_EQ(config.Port, c.Configured);
+    } else {
+      for (int n = 1; n < config.Port; ++n) EXPECT_FALSE(ComPortOpens(n)) << "COM" << n << " opens and is lower";
+    }
+  }
 }
 
 }  // namespace
