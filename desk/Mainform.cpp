@@ -8,6 +8,7 @@
 #include "core/Controller.h"
 #include "core/Model.h"
 #include "core/Operations.h"
+#include "core/Session.h"
 #include "desk/Abortdownload.h"
 #include "desk/Dialogs.h"
 #include "desk/Fdlgconfig.h"
@@ -19,8 +20,6 @@
 #include "files/Inipath.h"
 
 namespace {
-constexpr int HighestProbedPort = 255;
-
 std::string LcKey(const char* prefix, int n) {
   char key[32];
   std::snprintf(key, sizeof key, "%s-%02d", prefix, n);
@@ -49,30 +48,45 @@ void TFMain::FormCreate(TChannelFactory channels) {
   CloseRequested = false;
   RestartPending = false;
 
-  ModelPtr = std::make_unique<TModel>(*this);
-  Model = ModelPtr.get();
-  if (channels) ModelPtr->SetChannelFactory(std::move(channels));
-  Controller = std::make_unique<TController>(*ModelPtr);
-
-  ReadIniKeys();
-  IniConnection = Config.Connection;
-  IniPort = Config.Port;
-  StartedWithoutPort = !ProbePort();
-  ShowSerialAccessHintOnce();
-
-  // The log lies in the current directory; its full name is kept for the
-  // About box.
-  std::error_code error;
-  const std::filesystem::path logPath = std::filesystem::absolute("LOG.TXT", error);
-  LogPath = error ? std::string("LOG.TXT") : logPath.string();
-  Log.Open();
-  Log.WriteStartBanner();
-
-  SetMenuVisible("mITools", ModelPtr->ToolMenu);
-  SetMenuVisible("MIViewSwDl", ModelPtr->ToolMenu);
-  SetMenuVisible("MIFileOpen", false);
-
-  ModelPtr->Restart(Config);
+  // The start-up every host shares, with the desktop's own steps: its INI
+  // keys, the port probe, the log with its banners.
+  TSessionSteps& steps = Session.Steps;
+  steps.Channels = std::move(channels);
+  steps.Configure = [this](TModel&) {
+    ReadIniKeys();
+    IniConnection = Config.Connection;
+    IniPort = Config.Port;
+  };
+  steps.ProbePort = true;
+  steps.Log = &Log;
+  steps.OpenLog = [this] {
+    StartedWithoutPort = Session.StartedWithoutPort();
+    ShowSerialAccessHintOnce();
+    // The log lies in the current directory; its full name is kept for the
+    // About box.
+    std::error_code error;
+    const std::filesystem::path logPath = std::filesystem::absolute("LOG.TXT", error);
+    LogPath = error ? std::string("LOG.TXT") : logPath.string();
+    Log.Open();
+  };
+  steps.BeforeFirstChannel = [this] {
+    SetMenuVisible("mITools", ModelPtr->ToolMenu);
+    SetMenuVisible("MIViewSwDl", ModelPtr->ToolMenu);
+    SetMenuVisible("MIFileOpen", false);
+  };
+  // The program start sets ApplicationStarted once the main window and the
+  // closing dialog exist; the close hand-shake has ended the thread before
+  // the window goes.
+  steps.SetApplicationStarted = false;
+  steps.StopThreadAtEnd = false;
+  steps.BeforeModelEnds = [this] {
+    WriteIniKeys();
+    // The views go before the model: the download view's subscriptions are
+    // cancelled on the model's texts, which must still exist then.
+    Previous.reset();
+    Current.reset();
+  };
+  Session.Start();
 
   SelectConnection(Config.Connection, true, false);
 
@@ -95,19 +109,6 @@ void TFMain::ReadIniKeys() {
   Config.LcNo = ini.ReadInteger("LCFAST", "LCNO", 1);
   ModelPtr->ToolMenu = ini.ReadBool("CONFIG", "TOOLMENU", false);
   SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
-}
-
-bool TFMain::ProbePort() {
-  if (ComPortOpens(Config.Port)) return true;
-  for (int n = 1; n <= HighestProbedPort; ++n) {
-    if (ComPortOpens(n)) {
-      Config.Port = n;
-      return true;
-    }
-  }
-  Config.Connection = 0;
-  Config.Port = 0;
-  return false;
 }
 
 void TFMain::ShowSerialAccessHintOnce() {
@@ -146,17 +147,9 @@ void TFMain::WriteIniKeys() {
 
 void TFMain::FormDestroy() {
   Side.Controls().SetEnabled("tmTransferWatch", false);
-  WriteIniKeys();
-  // The views go before the model: the download view's subscriptions are
-  // cancelled on the model's texts, which must still exist then.
-  Previous.reset();
-  Current.reset();
-  // The model writes its own keys and ends channel and thread.
-  ModelPtr.reset();
-  Model = nullptr;
-  Controller.reset();
-  Log.WriteStopBanner();
-  Log.Close();
+  // INI keys, views, controller and model (which writes its own keys), then
+  // the stop banner.
+  Session.End();
 }
 
 void TFMain::LogWrite(const std::string& text) { Log.Write(text); }
@@ -244,7 +237,7 @@ void TFMain::SwitchConnection(int connection, bool restart) {
   if (toSerial) {
     // After "None" the port is 0: probe as start-up does, so that the new
     // channel gets a port that opens.
-    ProbePort();
+    ProbeConfiguredPort(Config);
     if (Config.Connection == 0)
       Dialogs().MessageBox("No serial port could be opened. Connect the adapter, then choose \"Serial\" again.",
                            "Error", TMsgIcon::Error, mbOK);

@@ -12,6 +12,7 @@
 
 #include "core/Host.h"
 #include "core/Model.h"
+#include "core/Session.h"
 #include "files/Logfile.h"
 
 class TController;
@@ -93,9 +94,6 @@ class TFMain : public THost {
   void FormCreate(TChannelFactory channels);
   void FormDestroy();
   void ReadIniKeys();
-  // The configured port, else the first of COM1 to COM255 that opens; when
-  // none opens, connection "None" and port 0, and false.
-  bool ProbePort();
   // On a system where the user may open no serial device: one box that says
   // what to do, shown on the first start only (INI key "SERIALHINTSHOWN").
   void ShowSerialAccessHintOnce();
@@ -126,8 +124,9 @@ class TFMain : public THost {
   int32_t IniPort = 1;
   bool StartedWithoutPort = false;
   TLogFile Log;
-  std::unique_ptr<TModel> ModelPtr;
-  std::unique_ptr<TController> Controller;
+  TSession Session{*this};
+  std::unique_ptr<TModel>& ModelPtr = Session.ModelPtr;
+  std::unique_ptr<TController>& Controller = Session.ControllerPtr;
   std::unique_ptr<TFrBase> Current;
   std::unique_ptr<TFrBase> Previous;
   std::map<std::string, TMenuState> Menus;
