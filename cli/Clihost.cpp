@@ -184,6 +184,7 @@ bool TCliHost::DeviceAnswered() const { return DeviceBytes() > 0; }
 bool TCliHost::Start(uint8_t operation, int port, std::optional<int> baud, std::optional<char> parity) {
   ModelPtr = std::make_unique<TModel>(*this, /*writeIniAtExit=*/false);
   Model = ModelPtr.get();
+  if (ChannelFactory) ModelPtr->SetChannelFactory(ChannelFactory);
   ControllerPtr = std::make_unique<TController>(*ModelPtr);
   TModelSwDl& swdl = ModelPtr->SwDl;
   swdl.SetOperation(operation);
