@@ -264,16 +264,13 @@ int IdentifyTrx5170(const TInspectArgs& a, const TLineOptions& line) {
         TInspectVerdict v;
         v.Outcome = "done";
         v.Units = 1;
+        if (!a.Json)
+          std::printf("TRX5170L boot loader on %s\n  revision  %s\n", PortDescription(line).c_str(),
+                      PrintableOrHex(identity->Revision).c_str());
+        std::fflush(stdout);
         return v;
       },
       [&](TJsonLine& done) { done.Text("revision", PrintableOrHex(identity->Revision)); });
-  if (result.Completed && result.Code == ExitDone) {
-    const std::string revision = PrintableOrHex(identity->Revision);
-    if (a.Json)
-      std::fflush(stdout);
-    else
-      std::printf("TRX5170L boot loader on %s\n  revision  %s\n", PortDescription(line).c_str(), revision.c_str());
-  }
   return result.Code;
 }
 
@@ -289,31 +286,9 @@ int IdentifyK7310(const TInspectArgs& a, const TLineOptions& line) {
   o.PartUnits.assign(K7310ProcessorCount, 0);
   o.RunBytes = RunSetupBytes * K7310ProcessorCount;
   o.Factory = K7310Factory(job);
-  int answered = 0;
-  const TInspectResult result = RunInspection(o, [&] {
-    TInspectVerdict v;
-    bool mainAnswers = false;
-    int wanted = 0;
-    for (int p = 0; p < K7310ProcessorCount; ++p) {
-      const CmK7310Unit& unit = job->Units[p];
-      if (!unit.Wanted) continue;
-      ++wanted;
-      if (unit.Answered) ++answered;
-      if (p == 0 && unit.Answered) mainAnswers = true;
-    }
-    // A device may lack processors: only the main one (or, without it in
-    // the run, any one) must answer.
-    const bool ok = job->Wanted[0] ? mainAnswers : answered > 0;
-    v.Code = ok ? ExitDone : ExitNoAnswer;
-    v.Outcome = ok ? "done" : "failed";
-    v.Units = answered;
-    if (!ok) v.Cause = job->Wanted[0] ? "the main processor did not answer: " + SilenceText(job->Units[0]) :
-                                        "no processor answered";
-    (void)wanted;
-    return v;
-  });
-  if (!result.Completed) return result.Code;
-  if (!a.Json) std::printf("%-24s %-10s %-12s %-10s %s\n", "processor", "boot", "version", "id", "commands");
+  // The table, or one event per processor, before the closing lines.
+  auto printResults = [&] {
+  if (!a.Json) std::printf("%-24s %-12s %-12s %-10s %s\n", "processor", "boot loader", "Get Version", "product id", "commands (Get)");
   for (int p = 0; p < K7310ProcessorCount; ++p) {
     const CmK7310Unit& unit = job->Units[p];
     if (!unit.Wanted) continue;
@@ -337,7 +312,7 @@ int IdentifyK7310(const TInspectArgs& a, const TLineOptions& line) {
       }
       event.Print();
     } else if (identified) {
-      std::printf("%-24s %-10s %-12s %-10s %s\n", K7310Processors[p].Name, Hex(unit.BootVersion, 2).c_str(),
+      std::printf("%-24s %-12s %-12s %-10s %s\n", K7310Processors[p].Name, Hex(unit.BootVersion, 2).c_str(),
                   (Hex(unit.VersionByte, 2) + " " + std::to_string(unit.OptionBytes[0]) + "/" +
                    std::to_string(unit.OptionBytes[1]))
                       .c_str(),
@@ -347,7 +322,32 @@ int IdentifyK7310(const TInspectArgs& a, const TLineOptions& line) {
                   unit.Answered ? "answered its connect but not Get, Get Version and Get ID" : SilenceText(unit).c_str());
     }
   }
-  std::fflush(stdout);
+    std::fflush(stdout);
+  };
+  int answered = 0;
+  const TInspectResult result = RunInspection(o, [&] {
+    TInspectVerdict v;
+    bool mainAnswers = false;
+    int wanted = 0;
+    for (int p = 0; p < K7310ProcessorCount; ++p) {
+      const CmK7310Unit& unit = job->Units[p];
+      if (!unit.Wanted) continue;
+      ++wanted;
+      if (unit.Answered) ++answered;
+      if (p == 0 && unit.Answered) mainAnswers = true;
+    }
+    // A device may lack processors: only the main one (or, without it in
+    // the run, any one) must answer.
+    const bool ok = job->Wanted[0] ? mainAnswers : answered > 0;
+    v.Code = ok ? ExitDone : ExitNoAnswer;
+    v.Outcome = ok ? "done" : "failed";
+    v.Units = answered;
+    if (!ok) v.Cause = job->Wanted[0] ? "the main processor did not answer: " + SilenceText(job->Units[0]) :
+                                        "no processor answered";
+    (void)wanted;
+    printResults();
+    return v;
+  });
   return result.Code;
 }
 
@@ -458,6 +458,34 @@ int VerifyK7310(const TInspectArgs& a, const TLineOptions& line, const std::stri
   if (total == 0)
     return Refuse(a, ExitUsage, fileName + " holds no data for the processors asked for (0x08000000 to 0x080AFFFF)");
   o.RunBytes = ReadRunBytes(total);
+  auto printResults = [&] {
+  for (int p = 0; p < K7310ProcessorCount; ++p) {
+    const CmK7310Unit& unit = job->Units[p];
+    if (!unit.Wanted) continue;
+    const std::string name = K7310Processors[p].Name;
+    std::string verdict = "equal";
+    if (unit.Protected)
+      verdict = "refuses to be read (read protection)";
+    else if (!unit.Complete)
+      verdict = SilenceText(unit);
+    else if (unit.Differences > 0)
+      verdict = "differs at " + Hex(K7310Processors[p].RangeStart + unit.FirstDifference, 8) + " (device address " +
+                Hex(K7310FlashBase + unit.FirstDifference, 8) + "), " + GroupedNumber(unit.Differences) +
+                (unit.Differences == 1 ? " byte differs" : " bytes differ");
+    if (a.Json) {
+      TJsonLine event("processor");
+      event.Integer("index", p).Text("name", name).Integer("bytes", unit.Length)
+          .Bool("equal", unit.Complete && !unit.Protected && unit.Differences == 0);
+      if (unit.Complete && unit.Differences > 0)
+        event.Text("first_difference", Hex(K7310Processors[p].RangeStart + unit.FirstDifference, 8))
+            .Integer("differences", unit.Differences);
+      event.Text("verdict", verdict).Print();
+    } else {
+      std::printf("%-24s %s\n", name.c_str(), verdict.c_str());
+    }
+  }
+    std::fflush(stdout);
+  };
   o.Factory = K7310Factory(job);
   const TInspectResult result = RunInspection(o, [&] {
     TInspectVerdict v;
@@ -481,35 +509,9 @@ int VerifyK7310(const TInspectArgs& a, const TLineOptions& line, const std::stri
       v.Code = std::max(v.Code, code);
     }
     v.Outcome = v.Code == ExitDone ? "equal" : v.Code == ExitDiffers ? "differs" : v.Code == ExitProtected ? "refused" : "failed";
+    printResults();
     return v;
   });
-  if (!result.Completed) return result.Code;
-  for (int p = 0; p < K7310ProcessorCount; ++p) {
-    const CmK7310Unit& unit = job->Units[p];
-    if (!unit.Wanted) continue;
-    const std::string name = K7310Processors[p].Name;
-    std::string verdict = "equal";
-    if (unit.Protected)
-      verdict = "refuses to be read (read protection)";
-    else if (!unit.Complete)
-      verdict = SilenceText(unit);
-    else if (unit.Differences > 0)
-      verdict = "differs at " + Hex(K7310Processors[p].RangeStart + unit.FirstDifference, 8) + " (device address " +
-                Hex(K7310FlashBase + unit.FirstDifference, 8) + "), " + GroupedNumber(unit.Differences) +
-                " bytes differ";
-    if (a.Json) {
-      TJsonLine event("processor");
-      event.Integer("index", p).Text("name", name).Integer("bytes", unit.Length)
-          .Bool("equal", unit.Complete && !unit.Protected && unit.Differences == 0);
-      if (unit.Complete && unit.Differences > 0)
-        event.Text("first_difference", Hex(K7310Processors[p].RangeStart + unit.FirstDifference, 8))
-            .Integer("differences", unit.Differences);
-      event.Text("verdict", verdict).Print();
-    } else {
-      std::printf("%-24s %s\n", name.c_str(), verdict.c_str());
-    }
-  }
-  std::fflush(stdout);
   return result.Code;
 }
 

@@ -127,18 +127,7 @@ int RunParamsDiff(const std::vector<std::string>& words, const TCliArgs& parsed)
     }
     return true;
   };
-  size_t differing = 0;
-  const TInspectResult result = RunInspection(o, [&] {
-    TInspectVerdict v;
-    for (size_t i = 0; i < sequence.size() && i < values->size(); ++i)
-      if ((*values)[i].Value != sequence[i].FileValue) ++differing;
-    v.Units = static_cast<int64_t>(values->size());
-    v.Code = differing > 0 ? ExitDiffers : ExitDone;
-    v.Outcome = differing > 0 ? "differs" : "equal";
-    if (differing > 0) v.Cause = "the device differs from the file: " + std::to_string(differing) + " parameters";
-    return v;
-  }, [&](TJsonLine& done) { done.Integer("differing", static_cast<int64_t>(differing)); });
-  if (!result.Completed) return result.Code;
+  auto printResults = [&] {
   if (!json) std::printf("No.  %s  %s  %s  differs\n", Column("Description", 24).c_str(), Column("File", 10).c_str(), Column("Device", 10).c_str());
   for (size_t i = 0; i < sequence.size() && i < values->size(); ++i) {
     const TDiffItem& item = sequence[i];
@@ -154,7 +143,20 @@ int RunParamsDiff(const std::vector<std::string>& words, const TCliArgs& parsed)
                   Column(item.FileValue, 10).c_str(), Column(device, 10).c_str(), differs ? "*" : "");
     }
   }
-  std::fflush(stdout);
+    std::fflush(stdout);
+  };
+  size_t differing = 0;
+  const TInspectResult result = RunInspection(o, [&] {
+    TInspectVerdict v;
+    for (size_t i = 0; i < sequence.size() && i < values->size(); ++i)
+      if ((*values)[i].Value != sequence[i].FileValue) ++differing;
+    v.Units = static_cast<int64_t>(values->size());
+    v.Code = differing > 0 ? ExitDiffers : ExitDone;
+    v.Outcome = differing > 0 ? "differs" : "equal";
+    if (differing > 0) v.Cause = "the device differs from the file: " + std::to_string(differing) + " parameters";
+    printResults();
+    return v;
+  }, [&](TJsonLine& done) { done.Integer("differing", static_cast<int64_t>(differing)); });
   if (result.Code == ExitDone)
     std::fprintf(stderr, "qmss params diff: equal, %zu parameters\n", values->size());
   return result.Code;
