@@ -51,6 +51,7 @@ void TTestHost::MapPort(int number, const std::string& path) {
 void TTestHost::Start() {
   ModelPtr = std::make_unique<TModel>(*this);
   Model = ModelPtr.get();
+  if (Factory) ModelPtr->SetChannelFactory(Factory);
   Controller = std::make_unique<TController>(*ModelPtr);
   Config.Operation = ModelPtr->SwDl.GetOperation();
   ApplicationStarted = true;

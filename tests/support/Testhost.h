@@ -55,6 +55,8 @@ class TTestHost : public THost {
   std::vector<std::string> ErrorHeads() const;
   std::string Folder() const { return Dir.Folder(); }
 
+  // The channels Start's model builds, when not the operations' own.
+  TChannelFactory Factory;
   std::unique_ptr<TModel> ModelPtr;
   std::unique_ptr<TController> Controller;
   std::atomic<int> StateChangedCalls{0};
