@@ -361,6 +361,13 @@ int ReadK7310(const TInspectArgs& a, const TLineOptions& line) {
   std::string out = a.Parsed.Value("--out");
   for (size_t at = out.find("{port}"); at != std::string::npos; at = out.find("{port}", at))
     out.replace(at, 6, PortFileName(line.PortText));
+  // A file that cannot be written is found out before the device is touched.
+  if (FILE* probe = std::fopen((out + ".part").c_str(), "wb")) {
+    std::fclose(probe);
+    std::remove((out + ".part").c_str());
+  } else {
+    return Refuse(a, ExitUsage, "cannot write " + out + ": check the folder and its permissions");
+  }
   TInspectOptions o = BaseOptions(a, line);
   o.LogOperation = "Read - K7310";
   o.RecordOperation = "read k7310";
