@@ -284,6 +284,20 @@ TEST_F(Inspect, ParamsDiffMarksExactlyTheChangedParameters) {
   EXPECT_NE(summary.find("\"writes\":0"), std::string::npos) << summary;
   EXPECT_NE(summary.find("\"reads\":5"), std::string::npos) << summary;
 
+  // Through noise and drops: the same marks.
+  TSimProcess noisy;
+  ASSERT_TRUE(noisy.Start(Dir, {"params", "--table", table, "--seed", "5", "--noise", "0.2", "--drop", "0.2",
+                                "--dump", Dir.Path("noisy")}))
+      << noisy.Error();
+  const TQmssResult n = Dir.Run({"params", "diff", file, "-p", noisy.Port(), "--json"});
+  EXPECT_EQ(n.ExitCode, 6) << n.Err;
+  const std::vector<QJsonObject> noisyRows = Events(n.Out, "parameter");
+  ASSERT_EQ(noisyRows.size(), 5u) << n.Out;
+  for (const QJsonObject& row : noisyRows)
+    EXPECT_EQ(row["differs"].toBool(), differs.at(row["number"].toInt())) << row["number"].toInt();
+  ASSERT_EQ(noisy.Stop(), 0);
+  EXPECT_NE(CompactJson(Dir.Read("noisy/summary.json")).find("\"writes\":0"), std::string::npos);
+
   // The same table: equal.
   TSimProcess same;
   ASSERT_TRUE(same.Start(Dir, {"params", "--table", Dir.Write("same.txt", "1=2\n2=3\n5=4\n12=10\n20=kg\n")})) << same.Error();
@@ -331,6 +345,19 @@ TEST_F(Inspect, ReadAndVerifyThroughNoiseAndDrops) {
     EXPECT_TRUE(ParseHex(Dir.Read(out)).Bytes == expected);
     const TQmssResult v = Dir.Run({"verify", "k7310", Dir.Write("total.hex", TotalFile()), "-p", sim.Port(), "--baud", "115200"});
     EXPECT_EQ(v.ExitCode, 0) << v.Err << v.Out;
+    Parts[3][0x20] ^= 0x01;
+    const TQmssResult off = Dir.Run({"verify", "k7310", Dir.Write("off.hex", TotalFile()), "-p", sim.Port(), "--baud", "115200"});
+    Parts[3][0x20] ^= 0x01;
+    EXPECT_EQ(off.ExitCode, 6) << off.Err << off.Out;
+    EXPECT_NE(off.Out.find("Ethernet                 differs at 0x080A0020 (device address 0x08000020), 1 byte differs"),
+              std::string::npos)
+        << off.Out;
+    const TQmssResult id = Dir.Run({"identify", "k7310", "-p", sim.Port(), "--baud", "115200", "--json"});
+    EXPECT_EQ(id.ExitCode, 0) << id.Err;
+    const std::vector<QJsonObject> processors = Events(id.Out, "processor");
+    ASSERT_EQ(processors.size(), 4u) << id.Out;
+    EXPECT_EQ(processors[0]["product_id"].toString(), "0x0414");
+    EXPECT_EQ(processors[3]["product_id"].toString(), "0x0440");
     ASSERT_EQ(sim.Stop(), 0);
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(Dir.Read(std::string("dump") + seed + "/summary.json"))).object();
     const QJsonObject faults = summary["faults"].toObject();
