@@ -150,12 +150,10 @@ int8_t CmRead7310::Perform(int8_t state) {
         Unconfirmed = -1;
         return GoAddress;
       }
-      if (got >= 0 && got != Nack && Unconfirmed >= 0) {
-        // The last block left bytes behind: it was shifted; read it again.
-        Offset = Unconfirmed;
-        Unconfirmed = -1;
+      if (got >= 0 && Unconfirmed >= 0) {
+        // The last block left bytes behind: it was shifted; read again.
+        RollBack();
         Unit().Complete = false;
-        CurLength = std::min(MaxBlock, Unit().Length - Offset);
         return Retry(ReadCommand);
       }
       return Retry(GoCommand);
@@ -276,6 +274,7 @@ int8_t CmRead7310::Opened() {
     Offset = 0;
     Refusals = 0;
     Unconfirmed = -1;
+    LastBlock = -1;
     SuspectOffset = -1;
   }
   return NextBlockOrGo();
@@ -357,20 +356,25 @@ int8_t CmRead7310::TakeReadCommandAck() {
     Unconfirmed = -1;
     return ReadAddress;
   }
-  if (got == Nack) {
+  if (got >= 0 && Unconfirmed >= 0) {
+    // Bytes left behind by the last block (whatever their value): it was
+    // shifted; read again.
+    RollBack();
+  } else if (got == Nack) {
     // A part with read protection refuses the command itself, every time.
     if (++Refusals >= RefusalsForProtection) {
       Unit().Protected = true;
-      Unconfirmed = -1;
       return GoCommand;
     }
-  } else if (got >= 0 && Unconfirmed >= 0) {
-    // Bytes left behind by the last block: it was shifted; read it again.
-    Offset = Unconfirmed;
-    CurLength = std::min(MaxBlock, Unit().Length - Offset);
-    Unconfirmed = -1;
   }
   return Retry(ReadCommand);
+}
+
+void CmRead7310::RollBack() {
+  Offset = Unconfirmed;
+  CurLength = std::min(MaxBlock, Unit().Length - Offset);
+  Unconfirmed = -1;
+  LastBlock = -1;
 }
 
 int8_t CmRead7310::TakeBlock() {
@@ -379,7 +383,10 @@ int8_t CmRead7310::TakeBlock() {
   CmK7310Unit& unit = Unit();
   if (Job->Task == CmK7310Task::Read) {
     std::memcpy(unit.Flash.data() + Offset, RxBuffer, static_cast<size_t>(CurLength));
-    Unconfirmed = Offset;
+    // A left-behind byte that happened to read as an acknowledge shifts the
+    // next block too: a shift found goes back over the last two blocks.
+    Unconfirmed = LastBlock >= 0 ? LastBlock : Offset;
+    LastBlock = Offset;
     Offset += CurLength;
     return NextBlockOrGo();
   }

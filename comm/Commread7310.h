@@ -166,8 +166,11 @@ class CmRead7310 : public CmBase {
   int Refusals = 0;              // NACKs in a row to Read Memory
   // A block is taken as read once the next command's acknowledge comes as the
   // first byte: a noise byte before the block shifted it and leaves its last
-  // bytes behind, which that acknowledge read then meets.
-  int32_t Unconfirmed = -1;
+  // bytes behind, which that acknowledge read then meets; the blocks are then
+  // read again from the one before the last.
+  int32_t Unconfirmed = -1;  // where to read again from; -1: no block just read
+  int32_t LastBlock = -1;     // the offset of the last block read of this part
+  void RollBack();
   // Verify: a block that differs from the file is read again; it counts
   // once two reads agree, so that a byte hurt on the line is no difference.
   std::vector<uint8_t> Suspect;

@@ -96,7 +96,8 @@ TEST_F(ReadScripted, ABlockShiftedByANoiseByteIsReadAgain) {
   const CmK7310Unit& display = Job->Units[1];
   EXPECT_TRUE(display.Complete);
   EXPECT_EQ(display.Flash, Bytes(0x10000, 0xFF)) << "a shifted block was kept";
-  EXPECT_EQ(Device.Count(TReply::ReadData), 0x10000 / 256 + 1);
+  // The shifted block and the one before it are read again.
+  EXPECT_EQ(Device.Count(TReply::ReadData), 0x10000 / 256 + 2);
   // The left-behind byte is the failed acknowledge; the device, which took
   // the command, then takes the repeated command as its address and lets it
   // go at its command time-out, which the retry meets.
