@@ -185,6 +185,7 @@ bool TCliHost::DeviceAnswered() const { return DeviceBytes() > 0; }
 bool TCliHost::Start(uint8_t operation, int port, std::optional<int> baud, std::optional<char> parity) {
   TSessionSteps& steps = Session.Steps;
   steps.WriteModelIni = false;
+  steps.Channels = ChannelFactory;
   steps.Configure = [this, operation, port, baud, parity](TModel& model) {
     TModelSwDl& swdl = model.SwDl;
     swdl.SetOperation(operation);

@@ -48,6 +48,9 @@ class TCliHost : private TCliLoop, public THost {
   // line settings from the INI unless given. False when the port did not
   // open (the error has been shown).
   bool Start(uint8_t operation, int port, std::optional<int> baud, std::optional<char> parity);
+  // The channel Start builds, when not the operation's own (the commands
+  // that only look at a device). Set before Start.
+  TChannelFactory ChannelFactory;
   // The log file Start opens ("LOG.TXT" unless set), and the one it opens
   // instead when another run holds that one (empty: none).
   void SetLogFiles(std::string file, std::string whenHeld = "");

@@ -13,6 +13,7 @@ enum TExitCode : int {
   ExitPortFailed = 4,   // the port could not be opened (the cause is on stderr)
   ExitNoAnswer = 5,     // no answer from the device, at the start or in the middle of a run
   ExitDiffers = 6,      // the device differs from the file
+  ExitProtected = 7,    // the device refuses to be read (read protection)
   ExitInterrupt = 130,  // stopped by SIGINT (128 + the signal's number, as shells report it)
   ExitTerminate = 143,  // stopped by SIGTERM
 };
@@ -32,6 +33,12 @@ int RunCombineCommand(const std::vector<std::string>& args);
 int RunDownloadCommand(const std::vector<std::string>& args);
 // qmss params send|receive: parameters to or from a device.
 int RunParamsCommand(const std::vector<std::string>& args);
+// qmss identify k7310|trx5170l --port PORT: who answers on the line.
+int RunIdentifyCommand(const std::vector<std::string>& args);
+// qmss read k7310 --port PORT -o FILE.hex: the device's flash into a total HEX file.
+int RunReadCommand(const std::vector<std::string>& args);
+// qmss verify k7310 FILE --port PORT: the device's flash compared with a file.
+int RunVerifyCommand(const std::vector<std::string>& args);
 // qmss runs FILE.jsonl [-n N]: the last runs of a run record.
 int RunRunsCommand(const std::vector<std::string>& args);
 // qmss sample DIR: a small deterministic firmware set and parameter file.

@@ -9,6 +9,9 @@
 // "COM7" -> "LOG-COM7.TXT"; a device path "/dev/serial/by-id/usb-X" ->
 // "LOG-serial-by-id-usb-X.TXT" (the path below /dev/ with "-" for "/").
 std::string PortLogFileName(const std::string& port);
+// The port's name in a form fit for a file name, as the log's name has it:
+// "COM7", "serial-by-id-usb-X".
+std::string PortFileName(const std::string& port);
 
 // Whether the log file named by --log can be appended to (it is created when
 // missing); false with a message.

@@ -254,6 +254,8 @@ std::string OutcomeText(int exitCode) {
     case ExitLoadReport: return "load report problems (exit 3)";
     case ExitPortFailed: return "port did not open (exit 4)";
     case ExitNoAnswer: return "no answer (exit 5)";
+    case ExitDiffers: return "differs from the file (exit 6)";
+    case ExitProtected: return "read protection (exit 7)";
     case ExitInterrupt: return "stopped by SIGINT (exit 130)";
     case ExitTerminate: return "stopped by SIGTERM (exit 143)";
     default: return "failed (exit " + std::to_string(exitCode) + ")";

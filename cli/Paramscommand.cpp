@@ -14,6 +14,7 @@
 #include "cli/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Loglines.h"
+#include "cli/Paramsdiff.h"
 #include "cli/Progress.h"
 #include "cli/Runrecord.h"
 #include "cli/Sha256.h"
@@ -28,6 +29,9 @@ const char* const ParamsUsage =
     "Usage: qmss params send FILE -p|--port PORT [--baud N] [--parity C] [--timeout S]\n"
     "                           [--connect-timeout S] [--force] [--ini FILE] [--json] [-q|-v]\n"
     "                           [--record FILE.jsonl]\n"
+    "       qmss params diff FILE -p|--port PORT [-p PORT ...] [--baud N] [--parity C] [--timeout S]\n"
+    "                           [--connect-timeout S] [--ini FILE] [--json] [-q|-v] [--log FILE]\n"
+    "                           [--record FILE.jsonl]\n"
     "       qmss params receive -p|--port PORT [--out FILE] [--idle S] [--timeout S] [--test]\n"
     "                           [--baud N] [--parity C] [--ini FILE] [--json] [-q] [--record FILE.jsonl]\n"
     "send:     each parameter of FILE (lines \"Par.12: Description :3\" or \"12:3\") is read,\n"
@@ -35,6 +39,9 @@ const char* const ParamsUsage =
     "          exit 5 when no byte at all came within --connect-timeout (default 20); other lines\n"
     "          of FILE are ignored (counted, and listed with -v). A value longer than 7 characters\n"
     "          is cut when sent: such a file is refused (exit 3) unless --force is given\n"
+    "diff:     each parameter of FILE that send would send is read (nothing is written) and a table\n"
+    "          of number, description, file value and device value is printed, * where they differ;\n"
+    "          exit 0 equal, 6 differs\n"
     "receive:  prints the lines the device sends; after the first line, stops after --idle\n"
     "          seconds of silence (default 2) or on Ctrl-C, writes CPSTORE.TXT here and --out;\n"
     "          exit 5 when nothing arrived within --timeout (default 60). Operation\n"
@@ -491,9 +498,10 @@ int RunParamsCommand(const std::vector<std::string>& args) {
   TCliArgs parsed;
   std::string error;
   const bool jsonWord = std::find(args.begin(), args.end(), "--json") != args.end();
-  if (!parsed.Parse(args, {QMSS_LINE_OPTIONS, {"--out", true}, {"--idle", true}, {"--test", false}, {"--json", false},
+  if (!parsed.Parse(args, {{"-p,--port", true, true}, {"--baud", true}, {"--parity", true}, {"--timeout", true},
+                     {"--ini", true}, {"--connect-timeout", true}, {"--out", true}, {"--idle", true}, {"--test", false}, {"--json", false},
                      {"--force", false},
-                     {"-q,--quiet", false}, {"-v,--verbose", false}, {"--record", true}, {"-h,--help", false}},
+                     {"-q,--quiet", false}, {"-v,--verbose", false}, {"--record", true}, {"--log", true}, {"-h,--help", false}},
                     error)) {
     std::fprintf(stderr, "qmss params: %s\n%s", error.c_str(), ParamsUsage);
     PrintEarlyDone(jsonWord, ExitUsage, error);
@@ -518,9 +526,16 @@ int RunParamsCommand(const std::vector<std::string>& args) {
     PrintEarlyDone(json, ExitUsage, recordError);
     return ExitUsage;
   }
+  if (action != "diff" && (parsed.Values("--port").size() > 1 || parsed.Has("--log"))) {
+    const std::string message = parsed.Has("--log") ? "--log is for params diff" : "option --port given more than once";
+    std::fprintf(stderr, "qmss params: %s\n", message.c_str());
+    PrintEarlyDone(json, ExitUsage, message);
+    return ExitUsage;
+  }
   if (action == "send") return Send(words, parsed);
   if (action == "receive") return Receive(words, parsed);
-  std::fprintf(stderr, "qmss params: say send or receive\n%s", ParamsUsage);
+  if (action == "diff") return RunParamsDiff(words, parsed);
+  std::fprintf(stderr, "qmss params: say send, diff or receive\n%s", ParamsUsage);
   PrintEarlyDone(json, ExitUsage, "say send or receive");
   return ExitUsage;
 }

@@ -26,7 +26,10 @@ const Subcommand kSubcommands[] = {
     {"info", "what a HEX file holds (qmss info FILE [--image ...] [--bin OUT])", RunInfoCommand, false},
     {"combine", "build the total HEX file (qmss combine MAIN DISPLAY LCCOMM ETHERNET -o TOTAL)", RunCombineCommand, false},
     {"download", "download firmware (qmss download k7310|trx5170l FILE -p PORT [-p PORT ...])", RunDownloadCommand, true},
-    {"params", "send or receive parameters (qmss params send FILE|receive -p PORT)", RunParamsCommand, true},
+    {"identify", "who answers on the line (qmss identify k7310|trx5170l -p PORT)", RunIdentifyCommand, true},
+    {"read", "back the firmware up into a total HEX file (qmss read k7310 -p PORT -o FILE.hex)", RunReadCommand, true},
+    {"verify", "compare the firmware with a file (qmss verify k7310 FILE -p PORT)", RunVerifyCommand, true},
+    {"params", "send, receive or compare parameters (qmss params send|diff FILE|receive -p PORT)", RunParamsCommand, true},
     {"runs", "the last runs of a run record, with a pass/fail count (qmss runs FILE.jsonl [-n N])", RunRunsCommand, false},
     {"sim", "simulate a device on a pseudo-terminal (qmss sim --help)", RunSimCommand, false},
     {"sample", "write a small sample firmware set (qmss sample DIR)", RunSampleCommand, false},
@@ -39,7 +42,8 @@ void Usage(FILE* out) {
   std::fprintf(out, "Options: -h, --help (also after each command), --version\n"
                     "Exit codes: 0 done, 1 the device answered but the run did not finish within the time-out,\n"
                     "2 usage error or unreadable input, 3 load report problems (give --force to go on),\n"
-                    "4 the port could not be opened, 5 no answer from the device, 130 SIGINT, 143 SIGTERM\n");
+                    "4 the port could not be opened, 5 no answer from the device, 6 the device differs from\n"
+                    "the file, 7 the device refuses to be read (read protection), 130 SIGINT, 143 SIGTERM\n");
 }
 
 }  // namespace

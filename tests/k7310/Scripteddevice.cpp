@@ -16,6 +16,9 @@ constexpr uint8_t LastRouteByte = 0x13;
 constexpr uint8_t EraseCode = 0x43;
 constexpr uint8_t WriteCode = 0x31;
 constexpr uint8_t ReadCode = 0x11;
+constexpr uint8_t GetCode = 0x00;
+constexpr uint8_t GetVersionCode = 0x01;
+constexpr uint8_t GetIdCode = 0x02;
 constexpr uint8_t GoCode = 0x21;
 constexpr uint32_t FlashBase = 0x08000000u;
 constexpr size_t PageSize = 2048;
@@ -143,6 +146,16 @@ void TScriptedDevice::Take(uint8_t byte) {
         break;
       case GoCode:
         if (Reply(TReply::GoCommand, {Ack})) Expect(TStage::GoAddress, 5);
+        break;
+      // Get, Get Version, Get ID: the acknowledge, the answer, the acknowledge.
+      case GetCode:
+        Reply(TReply::Identify, {Ack, 0x07, 0x22, 0x00, 0x01, 0x02, 0x11, 0x21, 0x31, 0x43, Ack});
+        break;
+      case GetVersionCode:
+        Reply(TReply::Identify, {Ack, 0x22, 0x00, 0x00, Ack});
+        break;
+      case GetIdCode:
+        Reply(TReply::Identify, {Ack, 0x01, 0x04, 0x14, Ack});
         break;
       default:
         Send({Nack});

@@ -1,7 +1,8 @@
 // A scripted K7310 device at the far end of a scripted port. Its main
 // processor answers the boot-loader commands the download channel uses from a
 // flat memory; outside a session it echoes a route byte (the processor behind
-// it then answers from the same memory), answers ESC with 0x1A and takes
+// it then answers from the same memory), answers Get, Get Version and Get ID
+// as a main processor with product id 0x0414, answers ESC with 0x1A and takes
 // B O O T without a reply. It records every byte in both directions in order
 // and lets a test change chosen replies. It stands in for the device where a
 // test needs one exact reply to fail. It answers at once, on the port's
@@ -34,6 +35,7 @@ enum class TReply {
   ReadData,
   GoCommand,
   GoAddress,
+  Identify,  // the whole answer to Get, Get Version or Get ID
 };
 
 struct TTraceChunk {

@@ -52,7 +52,10 @@ void TTestHost::MapPort(int number, const std::string& path) {
   SetComOverrides(overrides);
 }
 
-void TTestHost::Start() { Session.Start(); }
+void TTestHost::Start() {
+  Session.Steps.Channels = Factory;
+  Session.Start();
+}
 
 void TTestHost::Shutdown() { Session.End(); }
 

@@ -56,6 +56,8 @@ class TTestHost : public THost {
   std::vector<std::string> ErrorHeads() const;
   std::string Folder() const { return Dir.Folder(); }
 
+  // The channels Start's model builds, when not the operations' own.
+  TChannelFactory Factory;
   // Start-up and shut-down, without log banners. Model and controller are
   // the session's; a test may build them by hand in their place.
   TSession Session;

@@ -1,0 +1,142 @@
+// The K7310 channel that only looks (identify, read, verify) against the
+// scripted device on the fake clock: the exact bytes of an identification,
+// that nothing but connects, Get, Get Version, Get ID, Read Memory, Go and
+// the final reboot goes out, read protection after Read Memory is refused
+// six times in a row, a block shifted by a noise byte read again, and a
+// block that differs from the file counted only once two reads agree.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "comm/Commread7310.h"
+#include "core/Model.h"
+#include "hex/Hexfile.h"
+#include "tests/k7310/Scripteddevice.h"
+#include "tests/support/Channelhost.h"
+#include "tests/support/Fakeclock.h"
+#include "tests/support/Hexwriter.h"
+#include "tests/support/Scriptedport.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct ReadScripted : ::testing::Test {
+  static constexpr const char* DevicePath = "/dev/scripted-k7310";
+  TFakeClock Clock;
+  TScriptedDevice Device;
+  TScriptedPortFactory Ports{Clock, Device};
+  std::shared_ptr<CmK7310Job> Job = std::make_shared<CmK7310Job>();
+  ChannelHost Host;
+
+  // Runs the job on processors wanted to its end (the final reboot answered).
+  void Run(std::initializer_list<int> wanted, int timeoutMs = 60000) {
+    for (bool& w : Job->Wanted) w = false;
+    for (int p : wanted) Job->Wanted[p] = true;
+    Host.Factory = [this](TModel& model, const CmConfig&, PortSettings* settings) -> std::unique_ptr<CmBase> {
+      return std::make_unique<CmRead7310>(model, settings, Job);
+    };
+    Device.Start();
+    Host.StartOn(1, DevicePath, 115200, 'E');
+    Host.PressStart();
+    EXPECT_TRUE(Host.WaitForCompletedRuns(1, timeoutMs)) << Host.StateText() << "\n" << Host.Log();
+    Device.Stop();
+    Host.Shutdown();
+  }
+
+  Bytes HostBytes() const {
+    Bytes bytes;
+    for (const TTraceChunk& chunk : Device.Trace())
+      if (chunk.FromHost) bytes.insert(bytes.end(), chunk.Bytes.begin(), chunk.Bytes.end());
+    return bytes;
+  }
+
+};
+
+TEST_F(ReadScripted, IdentifySendsConnectGetGetVersionGetIdGoAndTheFinalRebootOnly) {
+  Job->Task = CmK7310Task::Identify;
+  Run({0});
+  const Bytes expected = {0x7F,                                // connect
+                          0x00, 0xFF, 0x01, 0xFE, 0x02, 0xFD,  // Get, Get Version, Get ID
+                          0x21, 0xDE, 0x08, 0x00, 0x00, 0x00, 0x08,  // Go
+                          0x1B, 'B', 'O', 'O', 'T', 0x7F,            // the final reboot
+                          0x21, 0xDE, 0x08, 0x00, 0x00, 0x00, 0x08};
+  EXPECT_EQ(HostBytes(), expected);
+  const CmK7310Unit& main = Job->Units[0];
+  EXPECT_TRUE(main.Identified);
+  EXPECT_EQ(main.ProductId, 0x0414);
+  EXPECT_EQ(main.BootVersion, 0x22);
+  EXPECT_EQ(main.Commands, (Bytes{0x00, 0x01, 0x02, 0x11, 0x21, 0x31, 0x43}));
+  EXPECT_EQ(Host.Log(), "");
+}
+
+TEST_F(ReadScripted, SixRefusalsOfReadMemoryMeanReadProtection) {
+  Job->Task = CmK7310Task::Read;
+  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i)
+    Device.Change(TReply::ReadCommand, i, [](Bytes) { return Bytes{0x1F}; });
+  Run({1});
+  EXPECT_TRUE(Job->Units[1].Protected);
+  EXPECT_FALSE(Job->Units[1].Complete);
+  EXPECT_EQ(Device.Count(TReply::ReadCommand), CmRead7310::RefusalsForProtection);
+  EXPECT_EQ(Device.Count(TReply::GoCommand), 2) << "the display started again, then the final reboot";
+  std::string refusals;
+  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i) refusals += "RdMemComm: No Ack: 1f\r\n";
+  EXPECT_EQ(Host.Log(), refusals);
+}
+
+TEST_F(ReadScripted, ABlockShiftedByANoiseByteIsReadAgain) {
+  Job->Task = CmK7310Task::Read;
+  // The fourth block comes behind a noise byte: 256 bytes are taken, the
+  // block's last byte is left behind and meets the next command's acknowledge.
+  Device.Change(TReply::ReadData, 3, [](Bytes data) {
+    data.insert(data.begin(), 0x9C);
+    return data;
+  });
+  Run({1});
+  const CmK7310Unit& display = Job->Units[1];
+  EXPECT_TRUE(display.Complete);
+  EXPECT_EQ(display.Flash, Bytes(0x10000, 0xFF)) << "a shifted block was kept";
+  // The shifted block and the one before it are read again.
+  EXPECT_EQ(Device.Count(TReply::ReadData), 0x10000 / 256 + 2);
+  // The left-behind byte is the failed acknowledge; the device, which took
+  // the command, then takes the repeated command as its address and lets it
+  // go at its command time-out, which the retry meets.
+  EXPECT_EQ(Host.Log().rfind("RdMemComm: No Ack: ff\r\n", 0), 0u) << Host.Log();
+}
+
+struct DifferenceCase {
+  const char* Name;
+  uint8_t FileValue;   // the device holds 0xFF
+  bool HurtFirstRead;  // the first read of the block comes with a byte changed on the line
+  int64_t Differences;
+  int Reads;
+};
+
+struct VerifyScripted : ReadScripted, ::testing::WithParamInterface<DifferenceCase> {};
+
+TEST_P(VerifyScripted, ADifferenceCountsOnceTwoReadsAgree) {
+  const DifferenceCase& c = GetParam();
+  Job->Task = CmK7310Task::Verify;
+  std::map<uint32_t, uint8_t> bytes;
+  for (uint32_t i = 0; i < 16; ++i) bytes[0x08080000 + i] = c.FileValue;
+  WriteHexFile(Host.Folder() + "/file.hex", bytes);
+  auto file = std::make_shared<HexFile>(0xB0000, 0x08000000);
+  file->Load(Host.Folder() + "/file.hex");
+  Job->File = file;
+  if (c.HurtFirstRead) Device.Change(TReply::ReadData, 0, [](Bytes data) { data[5] = 0x00; return data; });
+  Run({1});
+  const CmK7310Unit& display = Job->Units[1];
+  EXPECT_TRUE(display.Complete);
+  EXPECT_EQ(display.Length, 16);
+  EXPECT_EQ(display.Differences, c.Differences);
+  EXPECT_EQ(display.FirstDifference, c.Differences > 0 ? 0 : -1);
+  EXPECT_EQ(Device.Count(TReply::ReadData), c.Reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyScripted,
+                         ::testing::Values(DifferenceCase{"Equal", 0xFF, false, 0, 1},
+                                           DifferenceCase{"HurtOnTheLine", 0xFF, true, 0, 2},
+                                           DifferenceCase{"DeviceDiffers", 0x00, false, 16, 2}),
+                         [](const ::testing::TestParamInfo<DifferenceCase>& param) { return std::string(param.param.Name); });
+
+}  // namespace
