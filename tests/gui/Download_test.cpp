@@ -235,7 +235,8 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
     Script.RunStatus.DoneUnits = QString(s.Offset).toInt();
     Script.RunStatus.TotalUnits = s.Maximum;
     Script.ChangeFlagged = true;
-    ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged && w.EUnit->text() == s.Unit; }));
+    ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
+    EXPECT_EQ(w.EUnit->text(), s.Unit) << "state " << s.State;
     EXPECT_EQ(w.pbProgress->isVisibleTo(&w), s.Maximum > 0) << "state " << s.State;
     if (s.Maximum > 0) {
       EXPECT_EQ(w.pbProgress->maximum(), s.Maximum);
@@ -263,7 +264,8 @@ TEST_F(GuiTest, TheStateFieldShowsTheStartOfALongTextAndAllOfItAsTooltip) {
   Script.State = 3;
   Script.StateText = text;
   Script.ChangeFlagged = true;
-  ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged && w.eState->text().toStdString() == text; }));
+  ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
+  EXPECT_EQ(w.eState->text().toStdString(), text);
   EXPECT_EQ(w.eState->cursorPosition(), 0);
   EXPECT_EQ(w.eState->toolTip().toStdString(), text);
   // A refresh of the controls keeps it so.
@@ -339,7 +341,8 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
     Script.StateText = text;
     Script.RunStatus = status;
     Script.ChangeFlagged = true;
-    ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged && w.eState->text().toStdString() == text; }));
+    ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
+    EXPECT_EQ(w.eState->text().toStdString(), text);
   };
   CmRunStatus writing;
   writing.Phase = CmPhase::Transferring;

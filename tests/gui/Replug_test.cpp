@@ -118,8 +118,9 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
   // The next download verifies and says so.
   Dialogs.WhileShown = {};
   w.bDownload->click();
-  ASSERT_TRUE(RunUntil([&] { return w.pbProgress->isVisible() && w.pbProgress->format() == "Done: verified"; }, 60000))
-      << StateShown();
+  ASSERT_TRUE(WaitForOutcome(model, CmPhase::Done, 60000)) << StateShown();
+  EXPECT_TRUE(w.pbProgress->isVisible());
+  EXPECT_EQ(w.pbProgress->format(), "Done: verified");
   EXPECT_EQ(StateShown(), "Ready for download");
   EXPECT_EQ(w.pbProgress->value(), w.pbProgress->maximum());
   EXPECT_EQ(static_cast<int>(Dialogs.Messages.size()), c.Boxes);
