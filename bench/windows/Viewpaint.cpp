@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
               memoF.Median, memoF.Worst, runs);
   std::printf("winviewpaint: hex dump (virtual list view) to first paint: median %.2f ms, worst %.2f ms over %d runs\n",
               gridF.Median, gridF.Worst, runs);
-  std::printf("winviewpaint: memo and hex dump together to first paint: median %.2f ms, worst %.2f ms (target under 50 ms)\n",
+  std::printf("winviewpaint: memo and hex dump together to first paint: median %.2f ms, worst %.2f ms\n",
               bothF.Median, bothF.Worst);
   std::printf("winviewpaint: the same lines in a read-only multi-line EDIT to first paint: median %.2f ms, worst %.2f ms over %zu runs\n",
               editF.Median, editF.Worst, editMs.size());

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The Win32 memo and hex dump's first paint under Wine on Xvfb
+# (bench/windows/Viewpaint.cpp), when the Windows cross build (make windows)
+# is there; bench_viewpaint gives the same figures for the Qt widgets.
+# Usage: bench/winviewpaint.sh [BUILD_DIR]   (the Linux build folder; the cross build is build-windows/ beside it)
+set -u
+here="$(cd "$(dirname "$0")" && pwd)"
+windows="$here/../build-windows"
+exe="$windows/bench/windows/bench_winviewpaint.exe"
+if [ ! -f "$exe" ]; then
+  echo "winviewpaint: $exe is not built (make windows); skipped"
+  exit 0
+fi
+WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all "$here/../tests/windows/onx" "$exe" 10
