@@ -98,7 +98,7 @@ void TMemo::CopySelection() {
   std::wstring text;
   for (int i = ListView_GetNextItem(List, -1, LVNI_SELECTED); i >= 0; i = ListView_GetNextItem(List, i, LVNI_SELECTED)) {
     if (!text.empty()) text += L"\r\n";
-    text += Latin1ToWide(Line(i));
+    text += AnsiToWide(Line(i));
   }
   if (text.empty() || !OpenClipboard(Handle())) return;
   EmptyClipboard();
@@ -116,7 +116,7 @@ LRESULT TMemo::OnNotify(NMHDR* header) {
   if (header->code == LVN_GETDISPINFOW) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-      const std::wstring shown = Latin1ToWide(Line(item.iItem));
+      const std::wstring shown = AnsiToWide(Line(item.iItem));
       const size_t n = std::min(shown.size(), static_cast<size_t>(item.cchTextMax - 1));
       std::copy_n(shown.data(), n, item.pszText);
       item.pszText[n] = L'\0';

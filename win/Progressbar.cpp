@@ -48,7 +48,7 @@ int TProgressBar::Position() const { return static_cast<int>(SendMessageW(BarWin
 
 void TProgressBar::SetText(const std::string& text) {
   if (Text() == text) return;
-  SetWindowTextW(BarWindow, Latin1ToWide(text).c_str());
+  SetWindowTextW(BarWindow, AnsiToWide(text).c_str());
   InvalidateRect(BarWindow, nullptr, FALSE);
 }
 
@@ -79,7 +79,7 @@ void TProgressBar::Paint(HWND window) {
   HGDIOBJ oldBitmap = SelectObject(memory, bitmap);
   DefSubclassProc(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
 
-  const std::wstring text = Latin1ToWide(Text());
+  const std::wstring text = AnsiToWide(Text());
   if (!text.empty()) {
     const int minimum = static_cast<int>(SendMessageW(window, PBM_GETRANGE, TRUE, 0));
     const int maximum = static_cast<int>(SendMessageW(window, PBM_GETRANGE, FALSE, 0));

@@ -38,7 +38,7 @@ void TStringGrid::ApplyColumns() {
   const int shown = Header_GetItemCount(ListView_GetHeader(List));
   for (int c = shown - 1; c >= 0; --c) ListView_DeleteColumn(List, c);
   for (int c = 0; c < ColCount(); ++c) {
-    std::wstring text = Latin1ToWide(Header[c]);
+    std::wstring text = AnsiToWide(Header[c]);
     LVCOLUMNW column = {};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     column.pszText = text.data();
@@ -52,6 +52,25 @@ void TStringGrid::ApplyRowCount() {
   // Every row may read differently now: the list view draws them again.
   ListView_SetItemCountEx(List, Rows - 1, 0);
   InvalidateRect(List, nullptr, TRUE);
+}
+
+void TStringGrid::Layout(const std::vector<TGridColumn>& columns, int rowCount) {
+  IsDump = false;
+  ByteAt = nullptr;
+  Header.clear();
+  Widths.clear();
+  for (const TGridColumn& column : columns) {
+    Header.push_back(column.Header);
+    Widths.push_back(column.Width);
+  }
+  if (Header.empty()) {
+    Header.emplace_back();
+    Widths.push_back(DefaultColWidth);
+  }
+  Rows = std::max(rowCount, 1);
+  Body.assign(Rows - 1, std::vector<std::string>(Header.size()));
+  ApplyColumns();
+  ApplyRowCount();
 }
 
 void TStringGrid::SetRowCount(int rows) {
@@ -122,7 +141,7 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
   if (col < 0 || col >= ColCount() || row < 0 || row >= Rows) return;
   if (row == 0) {
     Header[col] = text;
-    std::wstring wide = Latin1ToWide(text);
+    std::wstring wide = AnsiToWide(text);
     LVCOLUMNW column = {};
     column.mask = LVCF_TEXT;
     column.pszText = wide.data();
@@ -173,7 +192,7 @@ LRESULT TStringGrid::OnNotify(NMHDR* header) {
     LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
     if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
       const int row = item.iItem + 1;
-      const std::wstring shown = (row >= 1 && row < Rows && item.iSubItem < ColCount()) ? Latin1ToWide(BodyCell(item.iSubItem, row))
+      const std::wstring shown = (row >= 1 && row < Rows && item.iSubItem < ColCount()) ? AnsiToWide(BodyCell(item.iSubItem, row))
                                                                      : std::wstring();
       const size_t n = std::min(shown.size(), static_cast<size_t>(item.cchTextMax - 1));
       std::copy_n(shown.data(), n, item.pszText);

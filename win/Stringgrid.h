@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/Widgetside.h"
 #include "win/Controlhost.h"
 
 // The byte at an address, -1 for an empty cell.
@@ -30,6 +31,9 @@ class TStringGrid : public TControlHost {
   TStringGrid(HWND parent, int left, int top, int width, int height);
 
   HWND ListView() const { return List; }
+
+  // The columns (width at 96 DPI, header) and the row count; the body blank.
+  void Layout(const std::vector<TGridColumn>& columns, int rowCount);
 
   int RowCount() const { return Rows; }
   int ColCount() const { return static_cast<int>(Header.size()); }

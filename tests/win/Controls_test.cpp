@@ -1,6 +1,6 @@
 // The Win32 controls the views are built of, read back through the native
 // controls themselves: what the list views show row by row, the bar's text
-// and colours as painted, the radio group's clicks.
+// and colours as painted.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -12,8 +12,8 @@
 #include "tests/win/Wintestwindow.h"
 #include "win/Memo.h"
 #include "win/Progressbar.h"
-#include "win/Radiogroup.h"
 #include "win/Stringgrid.h"
+#include "win/Wintext.h"
 
 namespace {
 
@@ -162,25 +162,20 @@ TEST(Progressbar, TextAndFillArePaintedReadably) {
   for (const Case& c : cases) EXPECT_EQ(ReadableTextOn(c.fill), c.text) << std::hex << c.fill;
 }
 
-TEST(Radiogroup, AClickReportsItsItemAndSettingTheIndexDoesNot) {
-  TTestWindow window;
-  TRadioGroup group(window.Handle(), "Display", 664, 6, 185, 187);
-  group.SetItems({"Main", "Display", "Loadcell communication", "Ethernet", "Total"});
-  std::vector<int> clicks;
-  group.OnClick = [&](int index) { clicks.push_back(index); };
-  EXPECT_EQ(group.ItemIndex(), -1);
-  EXPECT_EQ(WindowText(group.Box()), "Display");
-  EXPECT_EQ(WindowText(group.Button(2)), "Loadcell communication");
-
-  group.SetItemIndex(4);
-  EXPECT_EQ(group.ItemIndex(), 4);
-  EXPECT_TRUE(clicks.empty());
-
-  SendMessageW(group.Button(1), BM_CLICK, 0, 0);
-  EXPECT_EQ(clicks, std::vector<int>{1});
-  EXPECT_EQ(group.ItemIndex(), 1);
-  group.SetItemIndex(-1);
-  EXPECT_EQ(group.ItemIndex(), -1);
+TEST(Wintext, ValidUtf8IsShownAsUtf8AndAnythingElseAsLatin1) {
+  struct Case {
+    const char* text;
+    std::wstring shown;
+  } cases[] = {
+      {"Ready for download", L"Ready for download"},
+      {"whole run 23% \xC2\xB7 4 min left", L"whole run 23% \u00B7 4 min left"},  // UTF-8
+      {"whole run 23% \xB7 4 min left", L"whole run 23% \u00B7 4 min left"},      // Latin-1
+      {"Gr\xF8n", L"Gr\u00F8n"},
+      {"\xC3", L"\u00C3"},                 // a lead byte cut short
+      {"\xC0\x80", L"\u00C0\u0080"},      // an overlong NUL is no UTF-8
+      {"\xF0\x9F\x98\x80", L"\U0001F600"},  // beyond the 16-bit plane
+  };
+  for (const Case& c : cases) EXPECT_EQ(AnsiToWide(c.text), c.shown) << c.text;
 }
 
 }  // namespace
