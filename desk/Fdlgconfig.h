@@ -4,9 +4,10 @@
 //
 // Controls of its widget side: LMode, cbMode, LPort, cbPort, lBaudrate,
 // cbBaudRate, lParity, cbParity, BOk ("&Apply"), BCancel ("&Cancel").
-// Events: cbModeChange, cbPortChange, cbBaudRateChange, cbParityChange with
-// the entry chosen; BOkClick and BCancelClick, after which the widget side
-// closes the dialog.
+// Events: cbModeChange with the entry the user chose; cbPortChange,
+// cbBaudRateChange, cbParityChange with the entry selected, whoever selected
+// it (a widget side may pass the logic's own selections back); BOkClick and
+// BCancelClick, after which the widget side closes the dialog.
 #pragma once
 
 #include <cstdint>

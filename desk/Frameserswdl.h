@@ -103,8 +103,8 @@ class TFrSerSwDl : public TFrBase {
   std::string bDownloadCaption = "Download";
   std::string eFileName;
   int ConnectionTypeIndex = 0;
-  int OperationIndex = -1;
-  TBarState pbProgress;
+  // As the toolkits make a bar: range 0 to 100, no value yet.
+  TBarState pbProgress{false, 0, 100, -1, "", TBarLook::Running};
   // The memo's text: shared image lines, or lines of its own.
   std::shared_ptr<const std::vector<std::string>> MemoShared;
   std::vector<std::string> MemoOwn;

@@ -13,8 +13,9 @@
 
 class TGridCells {
  public:
-  // Draws on side's control; a new grid has the toolkit's default 5 by 5.
-  TGridCells(TWidgetSide& side, std::string control);
+  // Draws on side's control, which the widget side made with colCount
+  // columns and 5 rows (the forms' design).
+  TGridCells(TWidgetSide& side, std::string control, int colCount);
 
   int RowCount() const { return Rows; }
   int ColCount() const { return static_cast<int>(Header.size()); }
@@ -36,8 +37,8 @@ class TGridCells {
 
   TWidgetSide& Side;
   std::string Control;
-  std::vector<std::string> Header = std::vector<std::string>(5);
-  std::vector<std::vector<std::string>> Body = std::vector<std::vector<std::string>>(4, std::vector<std::string>(5));
+  std::vector<std::string> Header;
+  std::vector<std::vector<std::string>> Body;
   int Rows = 5;
   bool IsDump = false;
   std::function<int32_t(int32_t)> ByteAt;

@@ -1,5 +1,5 @@
 // The main window's widget side: its own controls (the menu items and the
-// timer, by name, through TWidgetSide) and what the main window's logic asks
+// timer, by name, through Controls()) and what the main window's logic asks
 // of the toolkit besides: the views' widget sides in the client area, the
 // settings dialog, the About box, the closing dialog, the window itself.
 //
@@ -25,8 +25,13 @@ class TFrStart;
 class TFrSerSwDl;
 class TFrToolTotalHex;
 
-class TMainSide : public TWidgetSide {
+class TMainSide {
  public:
+  virtual ~TMainSide() = default;
+
+  // The window's own controls.
+  virtual TWidgetSide& Controls() = 0;
+
   // The widget side of a view, made hidden in the client area. It forwards
   // its controls' events to the view given and is destroyed with the view.
   virtual std::unique_ptr<TWidgetSide> CreateViewSide(TFrStart& view) = 0;

@@ -53,6 +53,8 @@ class TWidgetSide {
   // Combo box or radio group: the entries, then the one selected (-1: none).
   virtual void SetItems(const std::string& control, const std::vector<std::string>& items) = 0;
   virtual void SetItemIndex(const std::string& control, int index) = 0;
+  // Tooltips of a combo box's entries, in their order (after SetItems).
+  virtual void SetItemHints(const std::string& control, const std::vector<std::string>& hints) = 0;
   // A control moves to the left edge of another (its top stays): the
   // settings dialog's parity takes the place of the hidden baud rate.
   virtual void MoveToLeftOf(const std::string& control, const std::string& other) = 0;
