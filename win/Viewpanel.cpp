@@ -151,6 +151,9 @@ void TViewPanel::SetItems(const std::string& control, const std::vector<std::str
 
 void TViewPanel::SetItemIndex(const std::string& control, int index) { Ctl->SetItemIndex(control, index); }
 
+// The views' combo boxes list fixed names: their entries carry no tooltips.
+void TViewPanel::SetItemHints(const std::string&, const std::vector<std::string>&) {}
+
 void TViewPanel::MoveToLeftOf(const std::string& control, const std::string& other) {
   Ctl->SetBounds(control, Ctl->DesignBounds(other).left, -1);
 }

@@ -40,6 +40,7 @@ class TViewPanel : public TWidgetSide {
   void SetChecked(const std::string& control, bool checked) override;
   void SetItems(const std::string& control, const std::vector<std::string>& items) override;
   void SetItemIndex(const std::string& control, int index) override;
+  void SetItemHints(const std::string& control, const std::vector<std::string>& hints) override;
   void MoveToLeftOf(const std::string& control, const std::string& other) override;
   int TextWidth(const std::string& control, const std::string& text) override;
   void MemoClear(const std::string& control) override;

@@ -8,15 +8,20 @@
 // status 1 and a line on stderr when it does not come.
 //   windrive wait-window TITLE [SECONDS]
 //   windrive click TITLE CAPTION [SECONDS]           the button, once visible and enabled
+// A LABEL or CAPTION that is a control's form name ("eState", "bOpen") finds it by name.
 //   windrive field TITLE LABEL                       prints the text of the field beside the label
 //   windrive wait-run TITLE LABEL [SECONDS]          the control beside the label disabled, then enabled again
 //   windrive wait-enabled TITLE CAPTION [SECONDS]    a button with that caption visible and enabled
 //   windrive choose TITLE LABEL ITEM                 picks the item of the combo box beside the label
 //   windrive open-file DIALOG_TITLE PATH [SECONDS]   the file dialog: the name typed in, then OK
 //   windrive command TITLE ID                        a menu command (WM_COMMAND with the item's id)
+//   windrive keys TITLE STROKE...                    keys as typed ("ctrl+s", "alt+t", "t", "escape"):
+//                                                    the menus (another process cannot read a menu under Wine)
+//   windrive rows TITLE NAME                         prints the row count of a list view (memo, grid)
 //   windrive snap TITLE FILE.png                     the window as it is on the screen
 //   windrive close TITLE                             asks the window to close (WM_CLOSE)
 #include <windows.h>
+#include <commctrl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -99,7 +104,21 @@ std::vector<HWND> Children(HWND parent) {
 
 bool Shown(HWND w) { return IsWindowVisible(w) != FALSE; }
 
+// The control with that form name (the window property the app's controls
+// carry), if any.
+HWND Named(HWND top, const std::string& name) {
+  for (HWND w : Children(top)) {
+    const auto atom = static_cast<ATOM>(reinterpret_cast<uintptr_t>(GetPropW(w, L"QmssControlName")));
+    if (!atom) continue;
+    wchar_t text[256] = {};
+    const UINT n = GlobalGetAtomNameW(atom, text, 256);
+    if (Narrow(std::wstring(text, n)) == name) return w;
+  }
+  return nullptr;
+}
+
 HWND Button(HWND top, const std::string& caption) {
+  if (HWND named = Named(top, caption)) return Shown(named) ? named : nullptr;
   for (HWND w : Children(top))
     if (Is(w, L"Button") && Shown(w) && Narrow(TextOf(w)) == caption) return w;
   return nullptr;
@@ -107,6 +126,7 @@ HWND Button(HWND top, const std::string& caption) {
 
 // The field, combo box or bar on the label's row, the nearest to its right.
 HWND BesideLabel(HWND top, const std::string& label) {
+  if (HWND named = Named(top, label)) return named;
   RECT at = {};
   bool found = false;
   for (HWND w : Children(top))
@@ -196,6 +216,48 @@ int WaitRun(HWND top, const std::string& label, double seconds) {
   return 0;
 }
 
+// Keys typed into the window, as from the keyboard: "ctrl+s", "alt+t", "t",
+// "escape", "enter". The window is brought to the front first.
+int Keys(HWND top, const std::vector<std::string>& strokes) {
+  SetForegroundWindow(top);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const std::string& stroke : strokes) {
+    std::vector<WORD> held;
+    std::string rest = stroke;
+    for (;;) {
+      const size_t plus = rest.find('+');
+      if (plus == std::string::npos || plus + 1 == rest.size()) break;
+      const std::string modifier = rest.substr(0, plus);
+      if (modifier == "ctrl") held.push_back(VK_CONTROL);
+      else if (modifier == "alt") held.push_back(VK_MENU);
+      else if (modifier == "shift") held.push_back(VK_SHIFT);
+      else Fail("unknown modifier " + modifier);
+      rest = rest.substr(plus + 1);
+    }
+    WORD key = 0;
+    if (rest == "escape") key = VK_ESCAPE;
+    else if (rest == "enter") key = VK_RETURN;
+    else if (rest == "tab") key = VK_TAB;
+    else if (rest.size() == 1) key = static_cast<WORD>(toupper(static_cast<unsigned char>(rest[0])));
+    else Fail("unknown key " + rest);
+    std::vector<INPUT> inputs;
+    auto press = [&](WORD vk, bool up) {
+      INPUT in = {};
+      in.type = INPUT_KEYBOARD;
+      in.ki.wVk = vk;
+      in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+      inputs.push_back(in);
+    };
+    for (WORD m : held) press(m, false);
+    press(key, false);
+    press(key, true);
+    for (auto m = held.rbegin(); m != held.rend(); ++m) press(*m, true);
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  return 0;
+}
+
 int Snap(HWND top, const std::string& file) {
   // Drawn through: a window just shown or changed may not have painted yet.
   RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -233,7 +295,7 @@ int Snap(HWND top, const std::string& file) {
 }
 
 void Usage() {
-  Fail("usage: windrive wait-window|click|field|wait-run|wait-enabled|choose|open-file|command|snap|close ...");
+  Fail("usage: windrive wait-window|click|field|wait-run|wait-enabled|choose|open-file|command|keys|rows|snap|close ...");
 }
 
 }  // namespace
@@ -261,6 +323,14 @@ int main(int argc, char** argv) {
   }
   if (command == "wait-run" && argc >= 4) return WaitRun(top, argv[3], Seconds(argc, argv, 4, 600));
   if (command == "choose" && argc >= 5) return Choose(top, argv[3], argv[4]);
+  if (command == "keys" && argc >= 4) return Keys(top, std::vector<std::string>(argv + 3, argv + argc));
+  if (command == "rows" && argc >= 4) {
+    // The rows of a list view (memo or grid): its host holds it.
+    HWND control = NeedBesideLabel(top, argv[3]);
+    HWND list = FindWindowExW(control, nullptr, L"SysListView32", nullptr);
+    std::printf("%d\n", static_cast<int>(SendMessageW(list ? list : control, LVM_GETITEMCOUNT, 0, 0)));
+    return 0;
+  }
   if (command == "command" && argc >= 4) {
     PostMessageW(top, WM_COMMAND, MAKEWPARAM(std::atoi(argv[3]), 0), 0);
     return 0;
