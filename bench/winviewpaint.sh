@@ -11,4 +11,5 @@ if [ ! -f "$exe" ]; then
   echo "winviewpaint: $exe is not built (make windows); skipped"
   exit 0
 fi
-WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all "$here/../tests/windows/onx" "$exe" 10
+command -v xvfb-run >/dev/null || { echo "winviewpaint: xvfb-run missing (apt-get install xvfb xauth)"; exit 1; }
+WINEPREFIX="$windows/wineprefix" WINEDEBUG=-all xvfb-run -a -s "-screen 0 1280x1024x24" wine "$exe" 10

@@ -3,7 +3,7 @@
 // the image to the controls to the first frame each has painted, at the view's
 // bounds. Next to it the same lines in a multi-line read-only EDIT, the other
 // way to build the memo, to show why the memo is a virtual list view.
-// Usage: bench_winviewpaint.exe [RUNS]   (default 10; under Wine on an X server, bench/winviewpaint.sh)
+// Usage: bench_winviewpaint.exe [RUNS]   (default 10; under Wine on an X server: bench/winviewpaint.sh)
 #include <windows.h>
 #include <commctrl.h>
 

@@ -1,4 +1,4 @@
-#include "tests/win/Wintestwindow.h"
+#include "tests/windows/gui/Listviews.h"
 
 #include <commctrl.h>
 
@@ -15,11 +15,11 @@ TTestWindow::TTestWindow() {
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = L"QMSSTestWindow";
+    wc.lpszClassName = L"QMSSListTestWindow";
     RegisterClassW(&wc);
     registered = true;
   }
-  Window = CreateWindowExW(0, L"QMSSTestWindow", L"test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1100, 760,
+  Window = CreateWindowExW(0, L"QMSSListTestWindow", L"test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1100, 760,
                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ShowWindow(Window, SW_SHOWNOACTIVATE);
   PumpMessages();

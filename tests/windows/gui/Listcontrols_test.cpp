@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/win/Wintestwindow.h"
+#include "tests/windows/gui/Listviews.h"
 #include "win/Memo.h"
 #include "win/Progressbar.h"
 #include "win/Stringgrid.h"
