@@ -7,8 +7,9 @@
 #include "win/Wintext.h"
 
 TTestWindow::TTestWindow() {
-  static bool registered = false;
-  if (!registered) {
+  // One window for every test: Wine waits up to 2 s for a window manager to
+  // take a shown top-level window down, and Xvfb has none.
+  static HWND shared = [] {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     WNDCLASSW wc = {};
@@ -17,15 +18,16 @@ TTestWindow::TTestWindow() {
     wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
     wc.lpszClassName = L"QMSSListTestWindow";
     RegisterClassW(&wc);
-    registered = true;
-  }
-  Window = CreateWindowExW(0, L"QMSSListTestWindow", L"test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 1100, 760,
-                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-  ShowWindow(Window, SW_SHOWNOACTIVATE);
+    HWND window = CreateWindowExW(0, L"QMSSListTestWindow", L"test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                                  1100, 760, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
+  }();
+  Window = shared;
   PumpMessages();
 }
 
-TTestWindow::~TTestWindow() { DestroyWindow(Window); }
+TTestWindow::~TTestWindow() { PumpMessages(); }
 
 void PumpMessages() {
   MSG message;

@@ -1,5 +1,6 @@
 // A plain top-level window for the widget tests to put controls on, shown so
-// that the controls paint, and helpers that read back what a list view shows.
+// that the controls paint (one for the whole run; the controls go with their
+// owners), and helpers that read back what a list view shows.
 #pragma once
 
 #include <windows.h>
