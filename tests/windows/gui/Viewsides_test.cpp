@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -157,6 +158,46 @@ TEST_F(Win32ViewTest, TheGridFillsTheFrameBesideTheMemo) {
   EXPECT_EQ(grid.left, 337 + 32);
   EXPECT_EQ(grid.right - grid.left, 900 - 337 - 48);
   EXPECT_EQ(grid.bottom, 600 - 16);
+}
+
+TEST_F(Win32ViewTest, TheDownloadViewLoadsThroughOpenAndItsButtonStartsAndAbortsTheRun) {
+  // The COM name the test runner links to a plain file: a port that opens.
+  const char* com = std::getenv("QMSS_TEST_COM_FILE");
+  ASSERT_NE(com, nullptr) << "run under tests/windows/compair";
+  Start("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=" + std::string(com + 3) +
+        "\r\nOPERATION=Software Download - K7310\r\n");
+  ASSERT_NE(dynamic_cast<TFrSerSwDlVCL*>(Side.Panel), nullptr);
+  EXPECT_EQ(TextOf(Control("bOpen")), "Open");
+  EXPECT_FALSE(IsShown(Control("bDownload")));
+
+  std::vector<uint8_t> bytes(0x900, 0x5A);
+  const std::string image = WriteTextFile(Dir.File("main.hex"), IntelHex({{0x08000000, bytes}}));
+  Dialogs.OpenNames.push_back(image);
+  Click(Control("bOpen"));
+  PumpMessages();
+  EXPECT_EQ(TextOf(Control("eFileName")), image);
+  EXPECT_EQ(TextOf(Control("eLength")), "2304");
+  EXPECT_EQ(ListViewItemCount(Side.Panel->Memo("mHexFile")->ListView()), 0x900 / 16 + 2);
+  HWND grid = Side.Panel->Grid("sgBinData")->ListView();
+  EXPECT_EQ(ListViewItemCount(grid), 0x900 / 16 + 1);
+  EXPECT_EQ(ListViewText(grid, 0, 16), "5a");
+  ASSERT_TRUE(IsShown(Control("bDownload")));
+  EXPECT_TRUE(IsEnabledWindow(Control("bDownload")));
+  EXPECT_EQ(TextOf(Control("bDownload")), "Download");
+
+  // Download: the channel is told to start and the view locks for the run.
+  Click(Control("bDownload"));
+  PumpMessages();
+  EXPECT_EQ(Script.Commands().back(), 2);
+  EXPECT_EQ(TextOf(Control("bDownload")), "Abort");
+  EXPECT_FALSE(IsEnabledWindow(Control("cbOperation")));
+
+  // Abort, confirmed: the channel is told to stop.
+  Dialogs.Answers.push_back(mbYes);
+  Click(Control("bDownload"));
+  PumpMessages();
+  EXPECT_TRUE(Dialogs.Shown("Abort download?"));
+  EXPECT_EQ(Script.Commands().back(), 1);
 }
 
 }  // namespace
