@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "win/Showexception.h"
+
 namespace {
 
 constexpr UINT WM_POSTEDCALL = WM_APP + 1;
@@ -35,12 +37,14 @@ TWinHostLoop::~TWinHostLoop() {
 
 LRESULT CALLBACK TWinHostLoop::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* loop = reinterpret_cast<TWinHostLoop*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  // A call or timer that fails is shown as any handler's failure is, and
+  // the loop goes on.
   if (loop && message == WM_POSTEDCALL) {
-    loop->RunOnePosted();
+    Guarded([loop] { loop->RunOnePosted(); });
     return 0;
   }
   if (loop && message == WM_TIMER) {
-    loop->RunTimer(static_cast<uint64_t>(wParam));
+    Guarded([loop, wParam] { loop->RunTimer(static_cast<uint64_t>(wParam)); });
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);

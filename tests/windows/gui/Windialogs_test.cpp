@@ -4,9 +4,13 @@
 // (Escape on a box with OK alone is OK).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "tests/support/Tempdir.h"
+#include "tests/windows/gui/Winwidgets.h"
 #include "win/Windialogs.h"
+#include "win/Winhostloop.h"
 
 namespace {
 
@@ -64,6 +68,64 @@ TEST(WinDialogs, EveryAnswerOfTheSystemsBoxMapsBack) {
       {0, mbYes | mbNo | mbCancel, mbCancel},
   };
   for (const Case& c : cases) EXPECT_EQ(MessageBoxAnswer(c.Result, c.Buttons), c.Answer) << c.Result;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int MessageTextId = 0xFFFF;  // the box's static text
+constexpr int FileTypesId = 0x0470;    // cmb1: the file types
+constexpr int FileNameId = 0x047C;     // cmb13: the file name
+
+std::string ItemText(HWND dialog, int id) {
+  char text[512] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof(text));
+  return text;
+}
+
+TEST(WinDialogs, TheSystemsMessageBoxShowsTextCaptionAndButtonsAndGivesTheAnswerClicked) {
+  TWinHostLoop loop;
+  std::string text;
+  bool yes = false, no = false, cancel = true;
+  WhenWindowAppears(loop, "#32770", "Close", [&](HWND box) {
+    text = ItemText(box, MessageTextId);
+    yes = GetDlgItem(box, IDYES) != nullptr;
+    no = GetDlgItem(box, IDNO) != nullptr;
+    cancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    SendMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
+  });
+  TWinDialogs dialogs;
+  const TMsgButton answer = dialogs.MessageBox("Close communication?", "Close", TMsgIcon::Warning, mbYes | mbNo);
+  EXPECT_EQ(answer, mbNo);
+  EXPECT_EQ(text, "Close communication?");
+  EXPECT_TRUE(yes && no);
+  EXPECT_FALSE(cancel);
+}
+
+TEST(WinDialogs, TheSystemsOpenDialogOffersTheFilterAndGivesTheNameTyped) {
+  TWinHostLoop loop;
+  TempDir dir;
+  const std::string file = dir.Write("main.hex", ":00000001FF\r\n");
+  std::string firstType;
+  WhenWindowAppears(loop, "#32770", "Open", [&](HWND dialog) {
+    HWND types = GetDlgItem(dialog, FileTypesId);
+    char text[256] = {};
+    SendMessageA(types, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(text));
+    firstType = text;
+    SetDlgItemTextA(dialog, FileNameId, file.c_str());
+    SendMessageA(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  });
+  TWinDialogs dialogs;
+  TFileDialogRequest request;
+  request.Filter = "Intel HEX files (*.hex)|*.HEX";
+  std::string chosen;
+  ASSERT_TRUE(dialogs.OpenFile(request, chosen));
+  EXPECT_TRUE(std::filesystem::equivalent(chosen, file)) << chosen;
+  EXPECT_EQ(firstType, "Intel HEX files (*.hex)");
+  char folder[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, folder);
+  EXPECT_STRCASENE(folder, dir.Folder().c_str()) << "the working folder stays where it was";
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/Hostcall.h"
+#include "tests/gui/Scripteddialogs.h"
 #include "win/Winhostloop.h"
 
 namespace {
@@ -99,6 +102,21 @@ TEST(WinHostLoop, TheWaitLeavesOtherWindowsMessagesInTheQueue) {
   MSG msg;
   EXPECT_TRUE(PeekMessageA(&msg, other, WM_USER + 7, WM_USER + 7, PM_REMOVE)) << "user input waits for the message loop";
   DestroyWindow(other);
+}
+
+TEST(WinHostLoop, ACallOrTimerThatFailsIsShownAndTheLoopGoesOn) {
+  TScriptedDialogs dialogs;
+  SetDialogs(&dialogs);
+  TWinHostLoop loop;
+  std::string ran;
+  loop.Post([] { throw std::runtime_error("Communication: Invalid Handle"); });
+  loop.Post([&] { ran += "a"; });
+  loop.StartTimer(10, [] { throw std::runtime_error("timer"); });
+  loop.StartTimer(20, [&] { ran += "b"; });
+  PumpUntil([&] { return ran.size() == 2; });
+  SetDialogs(nullptr);
+  EXPECT_EQ(ran, "ab");
+  EXPECT_EQ(dialogs.Texts(), (std::vector<std::string>{"Communication: Invalid Handle", "timer"}));
 }
 
 }  // namespace

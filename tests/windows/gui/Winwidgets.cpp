@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/Hostloop.h"
 #include "win/Controls.h"
 
 HWND Control(HWND parent, const std::string& name) {
@@ -77,4 +78,17 @@ HWND MakeTestWindow(TControls** controls, int width, int height) {
   if (!window) throw std::runtime_error("no test window (error " + std::to_string(GetLastError()) + ")");
   SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controls));
   return window;
+}
+
+void WhenWindowAppears(THostLoop& loop, const char* windowClass, const char* title, std::function<void(HWND)> action,
+                       int timeoutMs) {
+  constexpr int PollMs = 20;
+  if (HWND window = FindWindowA(windowClass, title)) {
+    action(window);
+    return;
+  }
+  if (timeoutMs <= 0) return;
+  loop.StartTimer(PollMs, [&loop, windowClass, title, action, timeoutMs] {
+    WhenWindowAppears(loop, windowClass, title, action, timeoutMs - PollMs);
+  });
 }

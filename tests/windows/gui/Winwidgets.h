@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,10 @@ void ChooseCommand(HWND window, int commandId);
 // the controls given (win/Controls.h).
 class TControls;
 HWND MakeTestWindow(TControls** controls, int width = 640, int height = 480);
+
+// Runs action on the window of that class and title once it exists, from
+// the message loop that is running then (a message box's, a dialog's);
+// the wait ends after about timeoutMs with action not run.
+class THostLoop;
+void WhenWindowAppears(THostLoop& loop, const char* windowClass, const char* title, std::function<void(HWND)> action,
+                       int timeoutMs = 10000);
