@@ -1,6 +1,7 @@
 #include "win/Frameserswdlvcl.h"
 
 #include "desk/Frameserswdl.h"
+#include "win/Stringgrid.h"
 
 namespace {
 // The progress bar's place: below the state row, above the memo.
@@ -35,7 +36,10 @@ TFrSerSwDlVCL::TFrSerSwDlVCL(HWND parent, TFrSerSwDl& view)
   AddBar("pbProgress", ProgressLeft, ProgressTop, DesignWidth - ProgressLeft - 16, ProgressHeight);
   c.SetVisible("pbProgress", false);
   AddMemo("mHexFile", 16, 184, 337, 489);
-  AddGrid("sgBinData", 376, 184, 632, 489);
+  // At design: 17 columns (the address and 16 bytes), 5 rows.
+  TStringGrid& grid = AddGrid("sgBinData", 376, 184, 632, 489);
+  grid.SetColCount(17);
+  grid.SetRowCount(5);
 }
 
 void TFrSerSwDlVCL::FitToFrame(int width, int height) {

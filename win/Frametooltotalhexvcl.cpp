@@ -1,6 +1,7 @@
 #include "win/Frametooltotalhexvcl.h"
 
 #include "desk/Frametooltotalhex.h"
+#include "win/Stringgrid.h"
 
 TFrToolTotalHexVCL::TFrToolTotalHexVCL(HWND parent, TFrToolTotalHex& view)
     : TViewPanel(parent, DesignWidth, DesignHeight), View(view) {
@@ -27,7 +28,10 @@ TFrToolTotalHexVCL::TFrToolTotalHexVCL(HWND parent, TFrToolTotalHex& view)
   c.RadioGroup("rgDisplay", "Display", 664, 6, 185, 187, [this](int index) { View.rgDisplayClick(index); });
   c.SetItems("rgDisplay", {"Main", "Display", "Loadcell communication", "Ethernet", "Total"});
   AddMemo("mHexFile", 16, 208, 337, 465);
-  AddGrid("sgBinData", 376, 208, 632, 465);
+  // At design: 17 columns (the address and 16 bytes), 5 rows.
+  TStringGrid& grid = AddGrid("sgBinData", 376, 208, 632, 465);
+  grid.SetColCount(17);
+  grid.SetRowCount(5);
 }
 
 void TFrToolTotalHexVCL::FitToFrame(int width, int height) {
