@@ -254,6 +254,10 @@ void TFMainVCL::Rescale(int dpi, const RECT* suggested) {
   HFONT old = Font;
   Font = MakeMessageFont(dpi);
   Own->Rescale(dpi, Font);
+  // The views' panels, the shown and the kept one, letter and place their
+  // controls anew; they took the old font from the client area.
+  for (const auto& [panel, side] : Panels)
+    if (IsWindow(panel) && GetParent(panel) == Client) side->Controls().Rescale(dpi, Font);
   SetWindowPos(Window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
   DeleteObject(old);
@@ -279,16 +283,23 @@ void TFMainVCL::StartTransferWatch(bool start) {
 
 TWidgetSide& TFMainVCL::Controls() { return *MenuSide; }
 
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrStart& view) {
-  return std::make_unique<TFrStartVCL>(Client, view);
+template <typename Side, typename View>
+std::unique_ptr<TWidgetSide> TFMainVCL::MakeViewSide(View& view) {
+  auto side = std::make_unique<Side>(Client, view);
+  // Forget the panels that have gone; a window handle may be given again.
+  std::erase_if(Panels, [](const auto& entry) { return !IsWindow(entry.first); });
+  Panels[side->Handle()] = side.get();
+  return side;
 }
 
+std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrStart& view) { return MakeViewSide<TFrStartVCL>(view); }
+
 std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrSerSwDl& view) {
-  return std::make_unique<TFrSerSwDlVCL>(Client, view);
+  return MakeViewSide<TFrSerSwDlVCL>(view);
 }
 
 std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrToolTotalHex& view) {
-  return std::make_unique<TFrToolTotalHexVCL>(Client, view);
+  return MakeViewSide<TFrToolTotalHexVCL>(view);
 }
 
 void TFMainVCL::ShowView(TWidgetSide& view) {

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@ class TCommClosing;
 class TControls;
 class TFMain;
 class THostLoop;
+class TViewPanel;
 
 class TFMainVCL : public TMainSide {
  public:
@@ -76,11 +78,17 @@ class TFMainVCL : public TMainSide {
   // the window's client area.
   void Arrange();
   void StartTransferWatch(bool start);
+  // The window moved to a monitor of another DPI: its own controls, the
+  // views' panels and the window size follow.
   void Rescale(int dpi, const RECT* suggested);
+  template <typename Side, typename View>
+  std::unique_ptr<TWidgetSide> MakeViewSide(View& view);
 
   HWND Window = nullptr;
   HWND Client = nullptr;
   HWND ShownView = nullptr;
+  // The views' panels made here, by window (the logic owns them).
+  std::map<HWND, TViewPanel*> Panels;
   HWND About = nullptr;
   HWND Settings = nullptr;
   HFONT Font = nullptr;

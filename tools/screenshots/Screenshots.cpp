@@ -405,7 +405,7 @@ int RunScreenshots(const QString& folder) {
       dialogs.Names.push_back(dir + "/main_v13.hex");
       tool.bLoadMain->click();
       tool.rgDisplay->SetItemIndex(4);
-      tool.rgDisplayClick();
+      tool.rgDisplay->OnClick();
       bool shown = false;
       dialogs.BoxShot = [&](QWidget* box) {
         shown = true;

@@ -201,6 +201,32 @@ TEST_F(MainWindowTest, AboutShowsTheProgramsFactsUntilOk) {
   EXPECT_EQ(Form->AboutBox(), nullptr);
 }
 
+TEST_F(MainWindowTest, OnAMonitorOfAnotherDpiTheWindowAndTheViewsControlsScale) {
+  Start("[CONFIG]\r\nCONNECTION=None\r\n");
+  HWND main = Form->Handle();
+  // The system's suggestion for the new monitor (this screen is too small
+  // for 1536 x 1152, so a smaller one).
+  RECT suggested{10, 20, 910, 720};
+  // As the system sends it when the window is dragged to a 150 % monitor.
+  SendMessageA(main, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT r;
+  GetWindowRect(main, &r);
+  EXPECT_EQ(r.right - r.left, 900) << "the window takes the place the system suggests";
+  const RECT bevel = BoundsInParent(Control(main, "TopBevel"));
+  EXPECT_EQ(bevel.bottom - bevel.top, 3);
+  const RECT type = BoundsInParent(ViewControl("cbConnectionType"));
+  EXPECT_EQ(type.left, 156);
+  EXPECT_EQ(type.top, 12);
+  EXPECT_EQ(type.right - type.left, ScaleToDpi(145, 144));
+  LOGFONTA font{};
+  GetObjectA(reinterpret_cast<HFONT>(SendMessageA(ViewControl("lConnection"), WM_GETFONT, 0, 0)), sizeof(font), &font);
+  LOGFONTA expected{};
+  HFONT large = MakeMessageFont(144);
+  GetObjectA(large, sizeof(expected), &expected);
+  DeleteObject(large);
+  EXPECT_EQ(font.lfHeight, expected.lfHeight);
+}
+
 HWND ShowWatch = nullptr;
 bool ShownWatched = false;
 
