@@ -74,7 +74,7 @@ package:
 	  CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQMSS_BUILD_TESTS=OFF $(CMAKE_FLAGS)"
 	@cd build-package && cpack -G DEB >/dev/null && ls -l *.deb
 	@lintian --fail-on error build-package/*.deb
-	@$(MAKE) --no-print-directory windows TARGETS="windows-zip windows-installer"
+	@$(MAKE) --no-print-directory windows TARGETS="windows-zip windows-installer startclose"
 	@ls -l build-windows/*.zip build-windows/*-setup.exe
 
 # The Windows cross build (build-windows/) and its tests under Wine. The
