@@ -1,0 +1,72 @@
+// The settings dialog "Configuration": connection mode and port, and the baud
+// rate (operation 2) or parity (operations 4 and 5). Values go in and out
+// through a TDlgConfigData record; nothing changes before "&Apply".
+//
+// Controls of its widget side: LMode, cbMode, LPort, cbPort, lBaudrate,
+// cbBaudRate, lParity, cbParity, BOk ("&Apply"), BCancel ("&Cancel").
+// Events: cbModeChange with the entry the user chose; cbPortChange,
+// cbBaudRateChange, cbParityChange with the entry selected, whoever selected
+// it (a widget side may pass the logic's own selections back); BOkClick and
+// BCancelClick, after which the widget side closes the dialog.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "comm/Commconfig.h"
+#include "desk/Widgetside.h"
+
+struct TDlgConfigData {
+  explicit TDlgConfigData(const CmConfig& config) : Settings(config) {}
+
+  bool Applied = false;         // out: left with "&Apply"
+  const CmConfig& Settings;     // in: configured connection and port
+  std::string ModeName;         // out
+  uint8_t ModeIndex = 0;        // out: 0 "None", 1 "Serial"
+  int32_t Port = 0;             // out: 0 for "None"
+  bool ParitySelectable = false;  // in: operation 4 or 5
+  char Parity = 'N';            // in/out
+  bool BaudSelectable = false;  // in: operation 2
+  int32_t Baud = 1200;          // in/out
+};
+
+class TDlgConfig {
+ public:
+  static constexpr const char* Caption = "Configuration";
+  static constexpr int ClientWidth = 862;
+  static constexpr int ClientHeight = 606;
+
+  explicit TDlgConfig(TDlgConfigData& record);
+
+  // Fills the controls from the record; the widget side calls it once its
+  // controls exist, before the dialog shows.
+  void FormCreate(TWidgetSide& side);
+
+  void cbModeChange(int index);
+  void cbPortChange(int index);
+  void cbBaudRateChange(int index);
+  void cbParityChange(int index);
+  void BOkClick();
+  void BCancelClick();
+
+  // The entries and the selected ones, as the logic last set them or the
+  // user chose them.
+  const std::vector<std::string>& PortItems() const { return cbPortItems; }
+  int PortIndex() const { return cbPortIndex; }
+
+ private:
+  // Lists the ports that open and the configured one (never COM6); true when
+  // any was found.
+  bool FillPortList(int mode);
+  void SetItems(const std::string& control, std::vector<std::string>& record, const std::vector<std::string>& items);
+  void SetItemIndex(const std::string& control, int& record, int index);
+  static std::string Entry(const std::vector<std::string>& items, int index);
+
+  TDlgConfigData& Data;
+  TWidgetSide* Side = nullptr;
+  std::vector<std::string> cbModeItems, cbPortItems, cbBaudRateItems, cbParityItems;
+  // Each port entry's tooltip: which adapter it is.
+  std::vector<std::string> cbPortHints;
+  int cbModeIndex = -1, cbPortIndex = -1, cbBaudRateIndex = -1, cbParityIndex = -1;
+};

@@ -1,0 +1,111 @@
+// The download and parameter view, shown for connection type "Serial": pick
+// an operation, open its file, start and abort transfers, receive and save a
+// device's parameters, watch the channel's progress.
+//
+// Controls of its widget side: lConnection, cbConnectionType, lOperation,
+// cbOperation, LPort, EPort, Label1, eFileName, bOpen, LState, eState,
+// bDownload, lLength, eLength, eAddr, lUnit, EUnit, pbProgress, mHexFile,
+// sgBinData.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desk/Dialogs.h"
+#include "desk/Framebase.h"
+#include "desk/Gridcells.h"
+
+class TController;
+class TFMain;
+class TModel;
+
+// Where the view's open and save dialogs start: the program's folder, or the
+// working folder when the user cannot write in the program's folder.
+std::string DialogStartFolder(const std::string& programFolder);
+
+class TFrSerSwDl : public TFrBase {
+ public:
+  TFrSerSwDl(TFMain& main, TModel& model, TController& controller);
+  ~TFrSerSwDl() override;
+
+  void Update() override;
+  void StateChanged() override;
+  int32_t GetConnection() override;
+  void SetConnection(int32_t connection) override;
+  void TransferChanged() override { RefreshControls(); }
+
+  // Widget side events: what the user clicked or chose.
+  void bOpenClick();
+  void bDownloadClick();
+  void cbConnectionTypeChange(int index);
+  void cbOperationChange(int index);
+
+  // Fields and buttons for the current operation's kind and channel state.
+  void RefreshControls();
+  void LayoutGrid(uint8_t kind);
+  // One grid row per accepted parameter line of the operation's lines.
+  void FillParameterRows();
+  // Shows or hides the progress bar for the running transfer, from the
+  // channel's run status.
+  void UpdateProgress();
+  // The bar once no run is in progress: how the last one ended, or hidden.
+  void ShowOutcome();
+
+  // What the logic last told the widget side, read by its rules.
+  const std::string& OpenCaption() const { return bOpenCaption; }
+  const std::string& DownloadCaption() const { return bDownloadCaption; }
+  // The memo's lines: the image's, the parameter file's or those received.
+  std::vector<std::string> MemoLines() const;
+  const TGridCells& Grid() const { return *sgBinData; }
+  const TBarState& Bar() const { return pbProgress; }
+  const std::string& FileNameShown() const { return eFileName; }
+
+  // The dialogs' requests as the views hand them over.
+  TFileDialogRequest ODHexFile;
+  TFileDialogRequest sdParFile;
+  // The folder of the program's executable, where the dialogs start when the
+  // user may write there (DialogStartFolder).
+  std::string ProgramFolder;
+
+ private:
+  // Subscription callbacks of the model's three status texts.
+  static void StateTextChanged(void* self);
+  static void AddressTextChanged(void* self);
+  static void UnitTextChanged(void* self);
+
+  void SetOpenCaption(const std::string& caption);
+  void SetDownloadCaption(const std::string& caption);
+  void SetFileName(const std::string& name);
+  void ShowProgressBar(const TBarState& bar);
+  void MemoClear();
+  void MemoAppend(const std::vector<std::string>& lines);
+  void MemoShowLines(std::shared_ptr<const std::vector<std::string>> lines);
+
+  void OpenFile();
+  void SaveReceivedLines();
+  // Reads a HEX file for the current operation, warns about what its load
+  // report found and hands it to the controller; false when nothing was loaded.
+  void LoadHexFile(const std::string& fileName);
+  void LoadParameterFile(const std::string& fileName);
+  // "The file holds no data for <operation>." in the form's error box.
+  void RefuseFileWithoutData();
+  void TakeReceivedLines();
+  void ApplyParameterResults();
+  void ClearGridBody();
+
+  TFMain& Main;
+  TModel& Model;
+  TController& Controller;
+  std::unique_ptr<TGridCells> sgBinData;
+  std::string bOpenCaption = "Open";
+  std::string bDownloadCaption = "Download";
+  std::string eFileName;
+  int ConnectionTypeIndex = 0;
+  // As the toolkits make a bar: range 0 to 100, no value yet.
+  TBarState pbProgress{false, 0, 100, -1, "", TBarLook::Running};
+  // The memo's text: shared image lines, or lines of its own.
+  std::shared_ptr<const std::vector<std::string>> MemoShared;
+  std::vector<std::string> MemoOwn;
+};
