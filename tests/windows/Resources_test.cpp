@@ -102,6 +102,10 @@ std::vector<TProgram> Programs() {
       {"the desktop app's resources (in this test)", OwnPath(), "QMScaleService.exe",
        {"asInvoker", "Microsoft.Windows.Common-Controls", "PerMonitorV2"}},
       {"qmss.exe", QMSS_QMSS_EXE, "qmss.exe", {"asInvoker"}},
+#ifdef QMSS_DESKTOP_EXE
+      {"QMScaleService.exe", QMSS_DESKTOP_EXE, "QMScaleService.exe",
+       {"asInvoker", "Microsoft.Windows.Common-Controls", "PerMonitorV2"}},
+#endif
   };
 }
 
