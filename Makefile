@@ -9,7 +9,7 @@ DEPS ?= test
 # What `make build` builds: everything by default; `make run` only the programs.
 TARGETS ?=
 
-.PHONY: all deps configure build run test bench tsan asan fuzz soak screenshots package package-test windows test-windows clean
+.PHONY: all deps configure build run test bench tsan asan fuzz soak screenshots screenshots-windows package package-test windows test-windows clean
 
 all: build
 
@@ -89,6 +89,13 @@ test-windows:
 	@$(MAKE) --no-print-directory build DEPS=run TARGETS="$(LINUX_QMSS_TARGETS)"
 	@$(MAKE) --no-print-directory windows
 	@cd build-windows && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+# The desktop app for Windows rendered under Wine and Xvfb into
+# screenshots-windows/, against a simulator of the Linux qmss in $(BUILD).
+screenshots-windows:
+	@$(MAKE) --no-print-directory build DEPS=run TARGETS="$(LINUX_QMSS_TARGETS)"
+	@$(MAKE) --no-print-directory windows
+	@scripts/screenshots-windows $(BUILD) build-windows
 
 # Unpacks the package into a temporary root and checks it from there; runs
 # the Windows installer and uninstaller silently under Wine.

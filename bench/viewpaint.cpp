@@ -26,17 +26,20 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
-#include "app/Mainform.h"
+#include "desk/Dialogs.h"
+#include "desk/Mainform.h"
+#include "qt/Mainformvcl.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
 #include "core/Controller.h"
 #include "core/Model.h"
 #include "core/Useraction.h"
 #include "tests/support/Hexwriter.h"
-#include "views/Frameserswdl.h"
-#include "views/Memo.h"
-#include "views/Stringgrid.h"
+#include "desk/Frameserswdl.h"
+#include "qt/Frameserswdlvcl.h"
+#include "qt/Memo.h"
+#include "qt/Stringgrid.h"
+#include "qt/Viewsides.h"
 
 namespace {
 
@@ -135,19 +138,19 @@ int main(int argc, char** argv) {
   SetDialogs(&dialogs);
   int status = 0;
   {
-    TFMain main([](TModel& model, const CmConfig&, PortSettings* settings) {
+    TFMainVCL main([](TModel& model, const CmConfig&, PortSettings* settings) {
       return std::make_unique<TQuietChannel>(model, settings);
     });
     ApplicationStarted = true;
     main.resize(1024, 768);
     main.show();
     Pump(300);
-    auto* view = dynamic_cast<TFrSerSwDl*>(main.CurrentView());
+    auto* view = dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView());
     if (!view) {
       std::fprintf(stderr, "viewpaint: the download view is not shown\n");
       return 1;
     }
-    TFrSerSwDlVCL& w = view->Widgets();
+    TFrSerSwDlVCL& w = Widgets(*view);
     TPaintCounter gridPaints;
     TPaintCounter memoPaints;
     w.sgBinData->viewport()->installEventFilter(&gridPaints);
@@ -157,7 +160,7 @@ int main(int argc, char** argv) {
     size_t modelBytes = 0;
     {
       const size_t before = HeapInUse();
-      std::shared_ptr<HexFile> image = main.ModelRef().SwDl.PrepareImage(file);
+      std::shared_ptr<HexFile> image = main.Logic().ModelRef().SwDl.PrepareImage(file);
       modelBytes = HeapInUse() - before;
     }
 
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
     {
       UASwDlFileLoad load;
       load.FileName = file;
-      main.ControllerRef().Execute(load);
+      main.Logic().ControllerRef().Execute(load);
     }
     const bool painted = PumpUntilPainted(gridPaints, g, memoPaints, m);
     const double openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;

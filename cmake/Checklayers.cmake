@@ -2,14 +2,15 @@
 # its layer may not use. Run by the build before each library (Layers.cmake).
 # -DFOLDER=dir -DALLOWED=a,b,c -DSTAMP=file
 #
-# The library's folders (hex, files, core, comm) also include no Qt header,
+# The library's folders (hex, files, core, comm) and the desktop logic (desk)
+# also include no Qt header,
 # and no operating-system header outside the files that hold the system
 # calls (the serial backends, the port-holder and access checks, the list
 # of ports present, the system's error texts, the file calls, the 1 ms
 # system timer a Windows port holds), so that everything above the port seam builds for Linux and Windows
 # alike. A new backend file goes into PlatformFiles.
 cmake_minimum_required(VERSION 3.25)
-set(LibraryFolders hex files core comm)
+set(LibraryFolders hex files core comm desk)
 set(PlatformFiles
   hex/Cellarray.cpp hex/Hexfilelines.cpp
   files/Fileio.cpp files/Inipath.cpp

@@ -13,7 +13,7 @@
 namespace {
 
 const std::string Script = std::string(QMSS_SOURCE_DIR) + "/scripts/run-demo";
-const std::string AppProgram = std::string(QMSS_BINARY_DIR) + "/app/QMScaleService";
+const std::string AppProgram = std::string(QMSS_BINARY_DIR) + "/qt/QMScaleService";
 
 bool OnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -43,7 +43,7 @@ QProcessEnvironment DemoEnvironment(const TCliFolder& dir) {
 // The INI beside the app (what it would use without QMSS_INI); absent is "".
 std::string AppIni() {
   TCliFolder any;
-  return any.Read(std::string(QMSS_BINARY_DIR) + "/app/QMScaleService.INI");
+  return any.Read(std::string(QMSS_BINARY_DIR) + "/qt/QMScaleService.INI");
 }
 
 TEST(RunDemo, WithoutDisplayDownloadsAndVerifies) {

@@ -10,7 +10,7 @@
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
+#include "desk/Frameserswdl.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST_P(DumpTest, OpenShowsTheFilesLinesAndItsDump) {
   const DumpCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   TFrSerSwDl& view = OpenDownloadView(c.Operation);
-  TFrSerSwDlVCL& w = view.Widgets();
+  TFrSerSwDlVCL& w = Widgets(view);
   std::vector<int> bytes = Counting(16, 0xA0);
   WriteFile("fw.hex", HexText(c.Address, bytes));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Operations, DumpTest,
 
 TEST_F(GuiTest, AFullImageDumpHasOneRowPerSixteenBytes) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   std::vector<int> bytes = Counting(0xB0000);
   bytes[0x1234] = -1;
   WriteFile("total.hex", HexText(0x08000000, bytes));
@@ -89,7 +89,7 @@ TEST_F(GuiTest, AFullImageDumpHasOneRowPerSixteenBytes) {
 
 TEST_F(GuiTest, AMissingFileIsReportedAndNothingLoads) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   Dialogs.OpenNames.push_back(Path("nothere.hex"));
   w.bOpen->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
@@ -108,8 +108,8 @@ TEST_F(GuiTest, AMissingFileIsReportedAndNothingLoads) {
 
 TEST_F(GuiTest, WrongChecksumsAskLoadAnywayAndNoKeepsThePreviousImage) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
-  TModel& model = Main->ModelRef();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TModel& model = Main->Logic().ModelRef();
   WriteFile("good.hex", HexText(0x08000000, Counting(32)));
   WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(48, 7)), 3));
   Dialogs.OpenNames.push_back(Path("good.hex"));
@@ -140,7 +140,7 @@ TEST_F(GuiTest, WrongChecksumsAskLoadAnywayAndNoKeepsThePreviousImage) {
 
 TEST_F(GuiTest, DataOutsideTheImageIsNamedAndTheRestLoads) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - TRX5170L\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   // 0x100000 lies past the 128 KiB image at 0xE0000.
   WriteFile("wide.hex", HexText(0x000E0000, Counting(16)) + HexText(0x00100000, Counting(8)));
   Dialogs.OpenNames.push_back(Path("wide.hex"));
@@ -154,7 +154,7 @@ TEST_F(GuiTest, DataOutsideTheImageIsNamedAndTheRestLoads) {
 
 TEST_F(GuiTest, AnUnreadableFileGoesToTheErrorDisplay) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   QDir(QString::fromStdString(Dir.path().toStdString())).mkdir("folder.hex");
   Dialogs.OpenNames.push_back(Path("folder.hex"));
   w.bOpen->click();
@@ -167,7 +167,7 @@ TEST_F(GuiTest, AnUnreadableFileGoesToTheErrorDisplay) {
 
 TEST_F(GuiTest, DownloadTurnsIntoAbortWhichAsksFirst) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(0x08000000, Counting(64)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
   w.bOpen->click();
@@ -199,7 +199,7 @@ TEST_F(GuiTest, DownloadTurnsIntoAbortWhichAsksFirst) {
 
 TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   // Main processor 0x400 bytes, display 0x200 bytes.
   WriteFile("fw.hex", HexText(0x08000000, Counting(0x400)) + HexText(0x08080000, Counting(0x200)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
@@ -257,7 +257,7 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
 // says what it is about, and whole as the field's tooltip.
 TEST_F(GuiTest, TheStateFieldShowsTheStartOfALongTextAndAllOfItAsTooltip) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   const std::string text = "Error! COM7 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0) does not "
                            "exist: check that the adapter is plugged in. Settings lists the ports that exist.";
   Script.State = 3;
@@ -328,7 +328,7 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
   const OutcomeCase& c = GetParam();
   StartMain(std::string("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=") +
             (c.Operation == 1 ? "Software Download - K7310" : "Software Download - TRX5170L") + "\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(c.Operation == 1 ? 0x08000000 : 0xE0000, Counting(0x400)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
   w.bOpen->click();
@@ -381,7 +381,7 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
       ASSERT_TRUE(WaitForRestart());
       break;
   }
-  EXPECT_FALSE(DownloadView().Widgets().pbProgress->isVisibleTo(&DownloadView().Widgets()));
+  EXPECT_FALSE(Widgets(DownloadView()).pbProgress->isVisibleTo(&Widgets(DownloadView())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GuiTest, OpeningAFileDuringADownloadLoadsItAndStopsTheRun) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("a.hex", HexText(0x08000000, Counting(16)));
   WriteFile("b.hex", HexText(0x08000000, Counting(16, 0x50)));
   Dialogs.OpenNames.push_back(Path("a.hex"));

@@ -9,10 +9,11 @@
 #include <functional>
 #include <iterator>
 
+#include "qt/Qtdialogs.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
-#include "views/Frametooltotalhex.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Frametooltotalhex.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ TEST_F(GuiTest, AMissingFileTypedIntoTheOpenDialogGetsTheFormsOwnMessage) {
     const char* Filter;
   };
   const Case cases[] = {
-      {"download view", [this] { DownloadView().Widgets().bOpen->click(); }, "Intel HEX files (*.hex)"},
+      {"download view", [this] { Widgets(DownloadView()).bOpen->click(); }, "Intel HEX files (*.hex)"},
       {"total hex tool",
        [this] {
          Main->MITotalHexFile->trigger();
-         ToolView().Widgets().bLoadDisp->click();
+         Widgets(ToolView()).bLoadDisp->click();
        },
        "Intel HEX files (*.hex)"},
   };

@@ -13,10 +13,11 @@
 
 #include "core/Model.h"
 #include "files/Inipath.h"
+#include "qt/Qtdialogs.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
+#include "desk/Frameserswdl.h"
 
 namespace {
 
@@ -45,8 +46,8 @@ class NoDataTest : public GuiTest, public ::testing::WithParamInterface<NoDataCa
 TEST_P(NoDataTest, IsRefusedWithTheFormsErrorBoxAndTheOperationKeepsItsFile) {
   const NoDataCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
-  TFrSerSwDlVCL& w = OpenDownloadView(c.Operation).Widgets();
-  TModelSwDl& swdl = Main->ModelRef().SwDl;
+  TFrSerSwDlVCL& w = Widgets(OpenDownloadView(c.Operation));
+  TModelSwDl& swdl = Main->Logic().ModelRef().SwDl;
   WriteFile(c.Good, c.GoodText);
   const std::string empty = std::string("nodata.") + (c.Operation == 3 ? "txt" : "hex");
   WriteFile(empty, c.EmptyText);
@@ -102,7 +103,7 @@ TEST_F(GuiTest, AFileWithDataInOneProcessorOrBesidesTheChecksumLoads) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Operation);
-    TFrSerSwDlVCL& w = OpenDownloadView(c.Operation).Widgets();
+    TFrSerSwDlVCL& w = Widgets(OpenDownloadView(c.Operation));
     const std::string name = c.Operation == 3 ? "par.txt" : "fw.hex";
     WriteFile(name, c.Text);
     Dialogs.Messages.clear();
@@ -135,8 +136,8 @@ TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
   };
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   for (const Case& c : cases) {
-    TFrSerSwDlVCL& w = OpenDownloadView(c.Operation).Widgets();
-    TModelSwDl& swdl = Main->ModelRef().SwDl;
+    TFrSerSwDlVCL& w = Widgets(OpenDownloadView(c.Operation));
+    TModelSwDl& swdl = Main->Logic().ModelRef().SwDl;
     std::vector<std::string> firstLines;
     std::vector<int32_t> firstImage;
     for (const char* end : {"\r\n", "\n", "\r"}) {
@@ -170,7 +171,7 @@ TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
 
 TEST_F(GuiTest, LoadAnywayAnswersNoOnEnterAndAFileLoadedAnywayStaysMarked) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(48, 7)), 3));
   WriteFile("good.hex", HexText(0x08000000, Counting(32)));
 
@@ -185,11 +186,11 @@ TEST_F(GuiTest, LoadAnywayAnswersNoOnEnterAndAFileLoadedAnywayStaysMarked) {
   OpenDownloadView(2);
   EXPECT_TRUE(w.eFileName->text().isEmpty());
   OpenDownloadView(1);
-  EXPECT_EQ(DownloadView().Widgets().eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  EXPECT_EQ(Widgets(DownloadView()).eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
 
   Dialogs.OpenNames.push_back(Path("good.hex"));
-  DownloadView().Widgets().bOpen->click();
-  EXPECT_EQ(DownloadView().Widgets().eFileName->text().toStdString(), Path("good.hex"));
+  Widgets(DownloadView()).bOpen->click();
+  EXPECT_EQ(Widgets(DownloadView()).eFileName->text().toStdString(), Path("good.hex"));
 }
 
 // The toolkit's box behind the seam: Enter presses the default button named.
@@ -239,25 +240,27 @@ TEST_F(GuiTest, TheDialogsStartInTheWorkingFolderWhenTheProgramsFolderIsNotWrita
                         {Path("gone"), Dir.path().toStdString()}};
   // Open, for a HEX file and for a parameter file.
   for (int operation : {1, 3}) {
-    TFrSerSwDlVCL& w = OpenDownloadView(operation).Widgets();
+    TFrSerSwDl& view = OpenDownloadView(operation);
+    TFrSerSwDlVCL& w = Widgets(view);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Program);
-      w.ProgramFolder = c.Program;
+      view.ProgramFolder = c.Program;
       Dialogs.OpenNames.push_back(std::nullopt);
       w.bOpen->click();
       EXPECT_EQ(Dialogs.OpenRequests.back().InitialDir, c.Start) << "operation " << operation;
     }
   }
   // Save, for received parameters.
-  TFrSerSwDlVCL& w = OpenDownloadView(4).Widgets();
+  TFrSerSwDl& view = OpenDownloadView(4);
+  TFrSerSwDlVCL& w = Widgets(view);
   w.bDownload->click();
-  Main->ModelRef().SwDl.AddReceivedLine("Par.7:1");
-  Main->ViewStateChanged();
+  Main->Logic().ModelRef().SwDl.AddReceivedLine("Par.7:1");
+  Main->Logic().ViewStateChanged();
   w.bDownload->click();
   ASSERT_EQ(w.bOpen->text(), "Save");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Program);
-    w.ProgramFolder = c.Program;
+    view.ProgramFolder = c.Program;
     Dialogs.SaveNames.push_back(std::nullopt);
     w.bOpen->click();
     EXPECT_EQ(Dialogs.SaveRequests.back().InitialDir, c.Start);

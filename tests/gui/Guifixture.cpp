@@ -7,10 +7,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/Commclos.h"
-#include "views/Framestart.h"
-#include "views/Frameserswdl.h"
-#include "views/Frametooltotalhex.h"
+#include "qt/Commclos.h"
+#include "desk/Framestart.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Frametooltotalhex.h"
 #include "tests/support/Eventloop.h"
 
 void GuiTest::SetUp() {
@@ -48,10 +48,10 @@ void GuiTest::StartMain(const std::string& iniText, bool recordingChannels, bool
     factory = [this](TModel& model, const CmConfig&, PortSettings* settings) {
       return std::make_unique<TRecordingChannel>(model, settings, Script);
     };
-  Main = std::make_unique<TFMain>(factory);
+  Main = std::make_unique<TFMainVCL>(factory);
   Closing = std::make_unique<TCommClosing>();
   Main->SetCommClosing(Closing.get());
-  QObject::connect(Main.get(), &TFMain::Closed, [this] { ++ClosedSignals; });
+  QObject::connect(Main.get(), &TFMainVCL::Closed, [this] { ++ClosedSignals; });
   Main->show();
 }
 
@@ -61,38 +61,38 @@ void GuiTest::DestroyMain() {
 }
 
 bool GuiTest::WaitForRestart(int timeoutMs) {
-  return RunUntil([this] { return !Main->RestartPending && Main->ModelRef().ThreadRunning(); }, timeoutMs);
+  return RunUntil([this] { return !Main->Logic().RestartPending && Main->Logic().ModelRef().ThreadRunning(); }, timeoutMs);
 }
 
 TFrStart& GuiTest::StartView() {
-  auto* view = dynamic_cast<TFrStart*>(Main->CurrentView());
+  auto* view = dynamic_cast<TFrStart*>(Main->Logic().CurrentView());
   // Thrown, so that the test stops here with a failure rather than a crash.
   if (!view) throw std::runtime_error("the start view is not shown");
   return *view;
 }
 
 TFrSerSwDl& GuiTest::DownloadView() {
-  auto* view = dynamic_cast<TFrSerSwDl*>(Main->CurrentView());
+  auto* view = dynamic_cast<TFrSerSwDl*>(Main->Logic().CurrentView());
   // Thrown, so that the test stops here with a failure rather than a crash.
   if (!view) throw std::runtime_error("the download view is not shown");
   return *view;
 }
 
 TFrToolTotalHex& GuiTest::ToolView() {
-  auto* view = dynamic_cast<TFrToolTotalHex*>(Main->CurrentView());
+  auto* view = dynamic_cast<TFrToolTotalHex*>(Main->Logic().CurrentView());
   // Thrown, so that the test stops here with a failure rather than a crash.
   if (!view) throw std::runtime_error("the total hex tool is not shown");
   return *view;
 }
 
 TFrSerSwDl& GuiTest::OpenDownloadView(int operation) {
-  if (!dynamic_cast<TFrSerSwDl*>(Main->CurrentView())) {
-    Choose(StartView().Widgets().cbConnectionType, 1);
+  if (!dynamic_cast<TFrSerSwDl*>(Main->Logic().CurrentView())) {
+    Choose(Widgets(StartView()).cbConnectionType, 1);
     EXPECT_TRUE(WaitForRestart());
   }
   TFrSerSwDl& view = DownloadView();
-  if (view.Widgets().cbOperation->currentIndex() != operation || Main->ModelRef().SwDl.GetOperation() != operation) {
-    Choose(view.Widgets().cbOperation, operation);
+  if (Widgets(view).cbOperation->currentIndex() != operation || Main->Logic().ModelRef().SwDl.GetOperation() != operation) {
+    Choose(Widgets(view).cbOperation, operation);
     EXPECT_TRUE(WaitForRestart());
   }
   return view;

@@ -19,10 +19,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Commclos.h"
-#include "app/Mainform.h"
-#include "views/Memo.h"
-#include "views/Stringgrid.h"
+#include "desk/Mainform.h"
+#include "qt/Commclos.h"
+#include "qt/Frameserswdlvcl.h"
+#include "qt/Framestartvcl.h"
+#include "qt/Frametooltotalhexvcl.h"
+#include "qt/Mainformvcl.h"
+#include "qt/Memo.h"
+#include "qt/Stringgrid.h"
+#include "qt/Viewsides.h"
 #include "tests/gui/Recordingchannel.h"
 #include "tests/gui/Scripteddialogs.h"
 #include "tests/support/Pty.h"
@@ -64,7 +69,7 @@ class GuiTest : public ::testing::Test {
   TChannelScript Script;
   TestPty Pty;
   QTemporaryDir Dir;
-  std::unique_ptr<TFMain> Main;
+  std::unique_ptr<TFMainVCL> Main;
   std::unique_ptr<TCommClosing> Closing;
   int ClosedSignals = 0;
 

@@ -7,8 +7,8 @@
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
-#include "views/Framestart.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Framestart.h"
 
 namespace {
 
@@ -76,11 +76,11 @@ TEST_F(GuiTest, AFreshRunWritesTheKeysInTheirOrderAndTwoBanners) {
 
 TEST_F(GuiTest, TheViewsConnectionAndTheLoadCellValuesGoBackToTheIni) {
   StartMain("[CONFIG]\r\nCONNECTION=None\r\n[LCDATA]\r\nLCZERO-03=0x10\r\n[LCFAST]\r\nLCNO=4\r\n");
-  EXPECT_EQ(Main->Config.LcZero[2], 16);
-  EXPECT_EQ(Main->Config.LcNo, 4);
-  Choose(StartView().Widgets().cbConnectionType, 1);
+  EXPECT_EQ(Main->Logic().Config.LcZero[2], 16);
+  EXPECT_EQ(Main->Logic().Config.LcNo, 4);
+  Choose(Widgets(StartView()).cbConnectionType, 1);
   ASSERT_TRUE(WaitForRestart());
-  Choose(DownloadView().Widgets().cbOperation, 3);
+  Choose(Widgets(DownloadView()).cbOperation, 3);
   ASSERT_TRUE(WaitForRestart());
   DestroyMain();
   const std::string ini = ReadFile("QMScaleService.INI");
@@ -98,8 +98,8 @@ TEST_F(GuiTest, AConfiguredPortThatDoesNotOpenGivesWayToTheFirstThatDoes) {
   SetComOverrides({});
   ASSERT_NE(first, 0);
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=150\r\n");
-  EXPECT_EQ(Main->Config.Port, first);
-  EXPECT_EQ(Main->Config.Connection, 1);
+  EXPECT_EQ(Main->Logic().Config.Port, first);
+  EXPECT_EQ(Main->Logic().Config.Connection, 1);
   DestroyMain();
   EXPECT_NE(ReadFile("QMScaleService.INI").find("PORT=" + std::to_string(first) + "\r\n"), std::string::npos);
 }
@@ -131,18 +131,18 @@ TEST_F(GuiTest, AStartWithoutAnyPortKeepsTheConfiguredConnectionAndPort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=7\r\n" + ports, true, false);
-    EXPECT_EQ(Main->Config.Connection, 0);
-    EXPECT_EQ(Main->Config.Port, 0);
+    EXPECT_EQ(Main->Logic().Config.Connection, 0);
+    EXPECT_EQ(Main->Logic().Config.Port, 0);
     StartView();
     if (c.PlugAndChooseSerial) {
       std::map<int, std::string> plugged = absent;
       plugged[200] = Pty.SlavePath();
       SetComOverrides(plugged);
-      Choose(StartView().Widgets().cbConnectionType, 1);
+      Choose(Widgets(StartView()).cbConnectionType, 1);
       ASSERT_TRUE(WaitForRestart());
-      ASSERT_EQ(Main->Config.Port, 200);
+      ASSERT_EQ(Main->Logic().Config.Port, 200);
       if (c.ThenNone) {
-        Choose(DownloadView().Widgets().cbConnectionType, 0);
+        Choose(Widgets(DownloadView()).cbConnectionType, 0);
         ASSERT_TRUE(WaitForRestart());
       }
     }
@@ -154,8 +154,8 @@ TEST_F(GuiTest, AStartWithoutAnyPortKeepsTheConfiguredConnectionAndPort) {
 
 TEST_F(GuiTest, ClosingIsRefusedSilentlyWhileARestartIsPending) {
   StartMain();
-  Choose(StartView().Widgets().cbConnectionType, 1);
-  ASSERT_TRUE(Main->RestartPending);
+  Choose(Widgets(StartView()).cbConnectionType, 1);
+  ASSERT_TRUE(Main->Logic().RestartPending);
   EXPECT_FALSE(Main->close());
   EXPECT_FALSE(Main->close());
   EXPECT_TRUE(Dialogs.Messages.empty()) << "no question while restarting";
@@ -174,16 +174,16 @@ TEST_F(GuiTest, NoKeepsTheWindowAndTheTransferAndALaterThreadEndCloses) {
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Warning);
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
   EXPECT_TRUE(Main->isVisible());
-  EXPECT_TRUE(Main->CloseRequested);
+  EXPECT_TRUE(Main->Logic().CloseRequested);
   RunFor(200);
-  EXPECT_TRUE(Main->ModelRef().ThreadRunning());
+  EXPECT_TRUE(Main->Logic().ModelRef().ThreadRunning());
   EXPECT_EQ(Script.State, 14);
   EXPECT_TRUE(Script.Commands().empty());
   EXPECT_EQ(ClosedSignals, 0);
 
   // The thread ends by itself (as after a port error): the window closes
   // instead of restarting the communication.
-  Main->ModelRef().StopCommunication();
+  Main->Logic().ModelRef().StopCommunication();
   ASSERT_TRUE(RunUntil([this] { return ClosedSignals == 1; }));
   EXPECT_FALSE(Main->isVisible());
   EXPECT_EQ(Dialogs.Messages.size(), 1u);
@@ -199,9 +199,9 @@ TEST_F(GuiTest, YesHidesTheWindowShowsTheClosingDialogAndClosesWhenTheThreadHasE
   EXPECT_EQ(Closing->windowTitle(), "Afslutter");
   EXPECT_EQ(Closing->CommClosingText->text(), "Kommunikationen afsluttes");
   EXPECT_FALSE(Main->isVisible()) << "the main window hides";
-  EXPECT_TRUE(Main->CloseRequested);
+  EXPECT_TRUE(Main->Logic().CloseRequested);
   ASSERT_TRUE(RunUntil([this] { return ClosedSignals == 1; }));
   EXPECT_FALSE(Closing->isVisible()) << "closed with the main window";
-  EXPECT_TRUE(Main->CommEnded);
-  EXPECT_FALSE(Main->ModelRef().ThreadRunning());
+  EXPECT_TRUE(Main->Logic().CommEnded);
+  EXPECT_FALSE(Main->Logic().ModelRef().ThreadRunning());
 }

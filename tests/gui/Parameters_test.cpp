@@ -3,7 +3,7 @@
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
+#include "desk/Frameserswdl.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ const char* const ParameterFile =
 
 TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from PC to device\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("par.txt", ParameterFile);
   Dialogs.OpenNames.push_back(Path("par.txt"));
   w.bOpen->click();
@@ -39,7 +39,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
   EXPECT_EQ(w.pbProgress->maximum(), 3) << "1, 5 and 8 are sent; the second 5 is not";
 
   // The channel's results for parameters 1 and 5: both rows of 5 get them.
-  TModelSwDl& swdl = Main->ModelRef().SwDl;
+  TModelSwDl& swdl = Main->Logic().ModelRef().SwDl;
   for (const auto& [n, old, now] : {std::tuple{"1", "3", "2"}, std::tuple{"5", "50000", "60000"}}) {
     swdl.AppendParNumber(n);
     swdl.AppendPreviousValue(old);
@@ -49,7 +49,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
   // The channel counts the two parameters read back with its run status.
   Script.RunStatus.DoneUnits = 2;
   swdl.SetRunStatus(Script.RunStatus);
-  Main->ViewStateChanged();
+  Main->Logic().ViewStateChanged();
   EXPECT_EQ(g.Cell(3, 1), "3");
   EXPECT_EQ(g.Cell(4, 1), "2");
   EXPECT_EQ(g.Cell(3, 2), "50000");
@@ -63,7 +63,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
   swdl.AppendParNumber("1");
   swdl.AppendPreviousValue("2");
   swdl.ParameterTableChanged = true;
-  Main->ViewStateChanged();
+  Main->Logic().ViewStateChanged();
   EXPECT_EQ(g.Cell(3, 1), "2");
   EXPECT_EQ(g.Cell(4, 1), "");
   EXPECT_EQ(g.Cell(3, 2), "");
@@ -72,7 +72,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
 
 TEST_F(GuiTest, ParameterNumbersAboveSixteenBitsAreNamedAsSkipped) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from PC to device\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("par.txt", "Par.1:5\r\nPar.70000:1\r\nPar.3:4\r\nPar.65536:2\r\n");
   Dialogs.OpenNames.push_back(Path("par.txt"));
   w.bOpen->click();
@@ -87,7 +87,7 @@ TEST_F(GuiTest, ParameterNumbersAboveSixteenBitsAreNamedAsSkipped) {
 // file is loaded, No the default; No keeps the list in use, Yes loads it.
 TEST_F(GuiTest, LongParameterValuesAreAskedAboutBeforeTheFileIsLoaded) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from PC to device\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("par.txt", "Par.12: Span :123456789\r\nPar.13:5\r\n");
   for (const TMsgButton answer : {mbNo, mbYes}) {
     SCOPED_TRACE(answer == mbYes ? "Yes" : "No");
@@ -102,7 +102,7 @@ TEST_F(GuiTest, LongParameterValuesAreAskedAboutBeforeTheFileIsLoaded) {
     EXPECT_EQ(Dialogs.Messages[0].Caption, "Warning");
     EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
     EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
-    EXPECT_EQ(Main->ModelRef().SwDl.HasData(), answer == mbYes);
+    EXPECT_EQ(Main->Logic().ModelRef().SwDl.HasData(), answer == mbYes);
     EXPECT_EQ(Script.Commands(), answer == mbYes ? std::vector<int>{1} : std::vector<int>{});
   }
 }
@@ -113,11 +113,11 @@ class UploadTest : public GuiTest {
     GuiTest::SetUp();
     StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - TEST\r\n");
   }
-  TFrSerSwDlVCL& W() { return DownloadView().Widgets(); }
+  TFrSerSwDlVCL& W() { return Widgets(DownloadView()); }
   // Lines from the device, as the channel's status hand-over passes them on.
   void Receive(const std::vector<std::string>& lines) {
-    for (const std::string& l : lines) Main->ModelRef().SwDl.AddReceivedLine(l);
-    Main->ViewStateChanged();
+    for (const std::string& l : lines) Main->Logic().ModelRef().SwDl.AddReceivedLine(l);
+    Main->Logic().ViewStateChanged();
   }
   void GetAndStop(const std::vector<std::string>& lines) {
     ASSERT_EQ(W().bDownload->text(), "Get from device");
@@ -195,7 +195,7 @@ TEST_F(UploadTest, SaveAsksBeforeOverwritingAndCancelShowsTheDialogAgain) {
   W().bOpen->click();
   EXPECT_EQ(ReadFile("taken.txt"), "Par.1:5\r\nPar.2:6\r\n");
   EXPECT_EQ(W().eFileName->text().toStdString(), Path("taken.txt"));
-  EXPECT_EQ(Main->ModelRef().SwDl.DisplayFileName(), Path("taken.txt"));
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.DisplayFileName(), Path("taken.txt"));
   const size_t asked = Dialogs.Messages.size();
   W().bDownload->click();
   EXPECT_EQ(Dialogs.Messages.size(), asked);

@@ -16,7 +16,7 @@
 #include "tests/support/Cable.h"
 #include "tests/support/Eventloop.h"
 #include "tests/support/Runwait.h"
-#include "views/Frameserswdl.h"
+#include "desk/Frameserswdl.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ class ReplugTest : public GuiTest, public ::testing::WithParamInterface<ReplugCa
     GuiTest::TearDown();
   }
 
-  std::string StateShown() { return DownloadView().Widgets().eState->text().toStdString(); }
+  std::string StateShown() { return Widgets(DownloadView()).eState->text().toStdString(); }
 
   std::unique_ptr<SimDevice> Sim;
   std::unique_ptr<TCable> Cable;
@@ -59,8 +59,8 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\nPORT=7\r\n[PORTS]\r\nCOM7=" +
                 Cable->Path() + "\r\n[Software Download - K7310]\r\nBAUDRATE=115200\r\n",
             false);
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
-  TModel& model = Main->ModelRef();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TModel& model = Main->Logic().ModelRef();
   // A main processor part alone: the run ends without the final reboot, and
   // the state text reads the same before and after it.
   const std::vector<int> data = Counting(0x3000, 7);

@@ -5,7 +5,7 @@
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
+#include "desk/Frameserswdl.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST_F(GuiTest, ClosingTheWindowInTheMiddleOfARunLogsItsEndBeforeTheStopBanner) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(0x08000000, Counting(0x400)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
   w.bOpen->click();
@@ -46,7 +46,7 @@ TEST_F(GuiTest, ClosingTheWindowInTheMiddleOfARunLogsItsEndBeforeTheStopBanner) 
 
 TEST_F(GuiTest, AReceptionCountsTheLinesItReceived) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - TEST\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   w.bDownload->click();
   ASSERT_EQ(w.bDownload->text(), "Stop");
   // The channel counts its lines; it knows no total.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Dialogs.h"
+#include "desk/Dialogs.h"
 
 struct TShownMessage {
   std::string Text;

@@ -2,25 +2,25 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/Fdlgconfig.h"
+#include "qt/Fdlgconfigvcl.h"
 #include "comm/Portmap.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
-#include "views/Framestart.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Framestart.h"
 
 class SettingsTest : public GuiTest {
  protected:
   // Opens the dialog from the menu; act runs while it is shown and closes it.
-  void WithDialog(const std::function<void(TDlgConfig&)>& act) {
+  void WithDialog(const std::function<void(TDlgConfigVCL&)>& act) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
-      TDlgConfig* dialog = Main->SettingsDialog();
+      TDlgConfigVCL* dialog = Main->SettingsDialog();
       ASSERT_NE(dialog, nullptr);
       ran = true;
       act(*dialog);
-      if (dialog->isVisible()) dialog->BCancelClick();
+      if (dialog->isVisible()) dialog->BCancel->click();
     });
     Main->MIViewSettings->trigger();
     EXPECT_TRUE(ran);
@@ -38,8 +38,8 @@ class SettingsTest : public GuiTest {
 
 TEST_F(SettingsTest, PortSixIsNeverListedAndTheConfiguredPortAlwaysIs) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=200\r\n" + Ports());
-  Main->Config.Port = 150;  // configured, but nothing opens as COM150
-  WithDialog([&](TDlgConfig& d) {
+  Main->Logic().Config.Port = 150;  // configured, but nothing opens as COM150
+  WithDialog([&](TDlgConfigVCL& d) {
     EXPECT_EQ(d.windowTitle(), "Configuration");
     EXPECT_EQ(d.size(), QSize(862, 606));
     const QStringList ports = Items(d.cbPort);
@@ -56,10 +56,10 @@ TEST_F(SettingsTest, PortSixIsNeverListedAndTheConfiguredPortAlwaysIs) {
 
 TEST_F(SettingsTest, ApplyingUnchangedValuesRestartsNothingAndAChangeRestarts) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports());
-  WithDialog([](TDlgConfig& d) { d.BOkClick(); });
-  EXPECT_FALSE(Main->RestartPending);
+  WithDialog([](TDlgConfigVCL& d) { d.BOk->click(); });
+  EXPECT_FALSE(Main->Logic().RestartPending);
 
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     d.cbPort->setCurrentIndex(d.cbPort->findText("COM200"));
     GuiTest::Choose(d.cbMode, 0);
     EXPECT_EQ(Items(d.cbPort), QStringList{"None"});
@@ -68,21 +68,21 @@ TEST_F(SettingsTest, ApplyingUnchangedValuesRestartsNothingAndAChangeRestarts) {
     EXPECT_TRUE(d.cbPort->isEnabled()) << "back to Serial probes the ports again";
     EXPECT_TRUE(Items(d.cbPort).contains("COM200"));
     GuiTest::Choose(d.cbMode, 0);
-    d.BOkClick();
+    d.BOk->click();
   });
-  EXPECT_TRUE(Main->RestartPending);
-  EXPECT_EQ(Main->Config.Connection, 0);
-  EXPECT_EQ(Main->Config.Port, 0);
+  EXPECT_TRUE(Main->Logic().RestartPending);
+  EXPECT_EQ(Main->Logic().Config.Connection, 0);
+  EXPECT_EQ(Main->Logic().Config.Port, 0);
   StartView();  // as "None" in the view's own combo box
   ASSERT_TRUE(WaitForRestart());
 
   // Cancel leaves everything as it was.
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     GuiTest::Choose(d.cbMode, 1);
-    d.BCancelClick();
+    d.BCancel->click();
   });
-  EXPECT_FALSE(Main->RestartPending);
-  EXPECT_EQ(Main->Config.Connection, 0);
+  EXPECT_FALSE(Main->Logic().RestartPending);
+  EXPECT_EQ(Main->Logic().Config.Connection, 0);
 }
 
 struct LineSettingsCase {
@@ -97,7 +97,7 @@ TEST_P(LineSettingsTest, BaudForTheTrx5170lParityForTheUploadsInItsPlace) {
   const LineSettingsCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports());
   OpenDownloadView(c.Operation);
-  WithDialog([&](TDlgConfig& d) {
+  WithDialog([&](TDlgConfigVCL& d) {
     EXPECT_EQ(d.cbBaudRate->isVisibleTo(&d), c.Baud);
     EXPECT_EQ(d.lBaudrate->isVisibleTo(&d), c.Baud);
     EXPECT_EQ(d.cbParity->isVisibleTo(&d), c.Parity);
@@ -119,33 +119,33 @@ INSTANTIATE_TEST_SUITE_P(Operations, LineSettingsTest,
 TEST_F(SettingsTest, ABaudRateNotInTheListSelectsNothingAndApplies1200) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - TRX5170L\r\n"
             "[Software Download - TRX5170L]\r\nBAUDRATE=4800\r\n" + Ports());
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     EXPECT_EQ(d.cbBaudRate->currentIndex(), -1);
     EXPECT_EQ(Items(d.cbBaudRate),
               (QStringList{"1200", "2400", "9600", "14400", "19200", "38400", "57600", "115200"}));
-    d.BOkClick();
+    d.BOk->click();
   });
-  EXPECT_EQ(Main->ModelRef().SwDl.GetBaudRate(), 1200);
-  EXPECT_TRUE(Main->RestartPending);
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 1200);
+  EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
 
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     EXPECT_EQ(d.cbBaudRate->currentText(), "1200");
     d.cbBaudRate->setCurrentIndex(d.cbBaudRate->findText("57600"));
-    d.BOkClick();
+    d.BOk->click();
   });
-  EXPECT_EQ(Main->ModelRef().SwDl.GetBaudRate(), 57600);
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 57600);
   ASSERT_TRUE(WaitForRestart());
 }
 
 TEST_F(SettingsTest, AChangedParityIsStoredForTheUploadOperation) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - DOWNLOAD\r\n" + Ports());
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     d.cbParity->setCurrentIndex(0);
-    d.BOkClick();
+    d.BOk->click();
   });
-  EXPECT_EQ(Main->ModelRef().SwDl.GetParity(), 'N');
-  EXPECT_TRUE(Main->RestartPending);
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetParity(), 'N');
+  EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
 }
 
@@ -154,10 +154,10 @@ TEST_F(SettingsTest, WithoutAnyPortTheModeIsForcedToNone) {
   std::string ports = "[PORTS]\r\n";
   for (int n = 1; n <= 256; ++n) ports += "COM" + std::to_string(n) + "=/nonexistent/tty\r\n";
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=5\r\n" + ports, true, false);
-  EXPECT_EQ(Main->Config.Connection, 0) << "no port at start: connection None, port 0";
-  EXPECT_EQ(Main->Config.Port, 0);
+  EXPECT_EQ(Main->Logic().Config.Connection, 0) << "no port at start: connection None, port 0";
+  EXPECT_EQ(Main->Logic().Config.Port, 0);
   StartView();
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     EXPECT_EQ(d.cbMode->currentIndex(), 0);
     EXPECT_FALSE(d.cbMode->isEnabled());
     EXPECT_EQ(Items(d.cbPort), QStringList{"None"});
@@ -166,36 +166,36 @@ TEST_F(SettingsTest, WithoutAnyPortTheModeIsForcedToNone) {
 
 TEST_F(SettingsTest, ModeNoneGivesTheStartViewAndSerialAfterItProbesAPort) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n" + Ports());
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     GuiTest::Choose(d.cbMode, 0);
-    d.BOkClick();
+    d.BOk->click();
   });
-  EXPECT_EQ(Main->Config.Port, 0);
+  EXPECT_EQ(Main->Logic().Config.Port, 0);
   StartView();
-  EXPECT_EQ(StartView().Widgets().cbConnectionType->currentIndex(), 0);
+  EXPECT_EQ(Widgets(StartView()).cbConnectionType->currentIndex(), 0);
   ASSERT_TRUE(WaitForRestart());
 
   // "Serial" in the start view: a port that opens, not COM0.
-  Choose(StartView().Widgets().cbConnectionType, 1);
+  Choose(Widgets(StartView()).cbConnectionType, 1);
   ASSERT_TRUE(WaitForRestart());
-  EXPECT_GT(Main->Config.Port, 0);
-  EXPECT_TRUE(ComPortOpens(Main->Config.Port));
-  EXPECT_TRUE(DownloadView().Widgets().cbOperation->isEnabled());
+  EXPECT_GT(Main->Logic().Config.Port, 0);
+  EXPECT_TRUE(ComPortOpens(Main->Logic().Config.Port));
+  EXPECT_TRUE(Widgets(DownloadView()).cbOperation->isEnabled());
   EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Texts().front();
 
   // And Mode "Serial" from the start view gives the download view.
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     GuiTest::Choose(d.cbMode, 0);
-    d.BOkClick();
+    d.BOk->click();
   });
   ASSERT_TRUE(WaitForRestart());
-  WithDialog([](TDlgConfig& d) {
+  WithDialog([](TDlgConfigVCL& d) {
     GuiTest::Choose(d.cbMode, 1);
     d.cbPort->setCurrentIndex(d.cbPort->findText("COM200"));
-    d.BOkClick();
+    d.BOk->click();
   });
   DownloadView();
-  EXPECT_EQ(Main->Config.Port, 200);
+  EXPECT_EQ(Main->Logic().Config.Port, 200);
   ASSERT_TRUE(WaitForRestart());
 }
 
@@ -210,13 +210,13 @@ TEST_P(KeptParityTest, ApplyWithoutAParityChoiceKeepsTheLetterAndTheIniGetsNoNul
   const ParityCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - DOWNLOAD\r\n"
             "[Parameters from device to PC - DOWNLOAD]\r\nPARITY=" + std::string(c.InIni) + "\r\n" + Ports());
-  ASSERT_EQ(Main->ModelRef().SwDl.GetParity(), c.Letter);
-  WithDialog([](TDlgConfig& d) {
+  ASSERT_EQ(Main->Logic().ModelRef().SwDl.GetParity(), c.Letter);
+  WithDialog([](TDlgConfigVCL& d) {
     EXPECT_EQ(d.cbParity->currentIndex(), -1) << "a letter the list cannot show";
-    d.BOkClick();
+    d.BOk->click();
   });
-  EXPECT_EQ(Main->ModelRef().SwDl.GetParity(), c.Letter);
-  EXPECT_FALSE(Main->RestartPending) << "nothing changed";
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetParity(), c.Letter);
+  EXPECT_FALSE(Main->Logic().RestartPending) << "nothing changed";
   DestroyMain();
   const std::string ini = ReadFile("QMScaleService.INI");
   EXPECT_EQ(ini.find('\0'), std::string::npos);
@@ -231,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Letters, KeptParityTest,
 
 TEST_F(SettingsTest, EachPortEntryNamesItsDevice) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports("COM150=/dev/qmss-no-such-port\r\n"));
-  Main->Config.Port = 150;  // listed, though it does not open
-  WithDialog([&](TDlgConfig& d) {
+  Main->Logic().Config.Port = 150;  // listed, though it does not open
+  WithDialog([&](TDlgConfigVCL& d) {
     const int pty = d.cbPort->findText("COM200");
     ASSERT_GE(pty, 0);
     const QString tip = d.cbPort->itemData(pty, Qt::ToolTipRole).toString();
@@ -248,11 +248,11 @@ TEST_F(SettingsTest, SerialWithoutAnyPortStaysAtTheStartViewAndSaysWhatToDo) {
   std::string ports = "[PORTS]\r\n";
   for (int n = 1; n <= 256; ++n) ports += "COM" + std::to_string(n) + "=/nonexistent/tty\r\n";
   StartMain("[CONFIG]\r\nCONNECTION=None\r\nPORT=0\r\n" + ports, true, false);
-  Choose(StartView().Widgets().cbConnectionType, 1);
+  Choose(Widgets(StartView()).cbConnectionType, 1);
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text,
             "No serial port could be opened. Connect the adapter, then choose \"Serial\" again.");
-  EXPECT_EQ(Main->Config.Connection, 0);
-  EXPECT_EQ(StartView().Widgets().cbConnectionType->currentIndex(), 0);
+  EXPECT_EQ(Main->Logic().Config.Connection, 0);
+  EXPECT_EQ(Widgets(StartView()).cbConnectionType->currentIndex(), 0);
   ASSERT_TRUE(WaitForRestart());
 }

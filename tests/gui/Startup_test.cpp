@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/Aboutbox.h"
-#include "app/Fdlgconfig.h"
+#include "qt/Aboutbox.h"
+#include "qt/Fdlgconfigvcl.h"
 #include "comm/Portaccess.h"
 #include "files/Version.h"
 #include "tests/gui/Guifixture.h"
@@ -27,9 +27,9 @@ TEST_F(GuiTest, TitlesAreExactlyTheCaptions) {
 
   QString settingsTitle;
   QTimer::singleShot(0, [&] {
-    if (TDlgConfig* d = Main->SettingsDialog()) {
+    if (TDlgConfigVCL* d = Main->SettingsDialog()) {
       settingsTitle = d->windowTitle();
-      d->BCancelClick();
+      d->BCancel->click();
     }
   });
   Main->MIViewSettings->trigger();

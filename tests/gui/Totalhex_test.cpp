@@ -4,8 +4,8 @@
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
-#include "views/Frametooltotalhex.h"
-#include "views/Radiogroup.h"
+#include "desk/Frametooltotalhex.h"
+#include "qt/Radiogroup.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ class TotalHexTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     StartMain();
-    Main->MITotalHexFileClick();
+    Main->Logic().MITotalHexFileClick();
     WriteFile("main_v12.hex", HexText(0x08000000, Counting(40, 0x10)));
     WriteFile("disp.hex", HexText(0x08000000, Counting(20, 0x20)));
     WriteFile("lc.hex", HexText(0x08000000, Counting(24, 0x30)));
     WriteFile("eth.hex", HexText(0x08000000, Counting(8, 0x40)));
   }
-  TFrToolTotalHexVCL& W() { return ToolView().Widgets(); }
+  TFrToolTotalHexVCL& W() { return Widgets(ToolView()); }
   void Load(QPushButton* button, const std::string& name) {
     Dialogs.OpenNames.push_back(Path(name));
     button->click();
@@ -92,14 +92,14 @@ TEST_F(TotalHexTest, CombineBeepsWhileAPartIsMissingThenBuildsTheTotal) {
   Load(W().bLoadEthernet, "eth.hex");
   // "Total" before any combination leaves the display as it is.
   W().rgDisplay->SetItemIndex(4);
-  W().rgDisplayClick();
+  W().rgDisplay->OnClick();
   EXPECT_EQ(W().rgDisplay->ItemIndex(), 3);
   EXPECT_EQ(W().sgBinData->Cell(0, 0), "Ethernet");
 
   W().BCombine->click();
   EXPECT_EQ(Dialogs.Beeps, 1);
   EXPECT_TRUE(Dialogs.Messages.empty());
-  EXPECT_FALSE(Main->ModelRef().TotalHex.Combined);
+  EXPECT_FALSE(Main->Logic().ModelRef().TotalHex.Combined);
   EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
 
   Load(W().bLoadLcComm, "lc.hex");
@@ -119,7 +119,7 @@ TEST_F(TotalHexTest, CombineBeepsWhileAPartIsMissingThenBuildsTheTotal) {
 
   // The parts can be shown again through the radio group.
   W().rgDisplay->SetItemIndex(1);
-  W().rgDisplayClick();
+  W().rgDisplay->OnClick();
   EXPECT_EQ(g.Cell(0, 0), "Display");
   EXPECT_EQ(g.RowCount(), 20 / 16 + 2);
 }
@@ -135,11 +135,11 @@ TEST_F(TotalHexTest, ACombineTheModelRefusesShowsWhy) {
   Load(W().bLoadEthernet, "eth.hex");
   W().BCombine->click();
   ASSERT_EQ(Dialogs.Messages.size(), 2u);
-  EXPECT_EQ(Dialogs.Messages[1].Text, Main->ModelRef().TotalHex.Problem());
+  EXPECT_EQ(Dialogs.Messages[1].Text, Main->Logic().ModelRef().TotalHex.Problem());
   EXPECT_FALSE(Dialogs.Messages[1].Text.empty());
   EXPECT_EQ(Dialogs.Messages[1].Icon, TMsgIcon::Warning);
   EXPECT_EQ(Dialogs.Beeps, 0);
-  EXPECT_FALSE(Main->ModelRef().TotalHex.Combined);
+  EXPECT_FALSE(Main->Logic().ModelRef().TotalHex.Combined);
 }
 
 TEST_F(TotalHexTest, SaveProposesTheNameAndAsksBeforeOverwriting) {
@@ -193,7 +193,7 @@ TEST_F(TotalHexTest, AnotherVisitShowsWhatWasLoadedBefore) {
   LoadAll();
   Main->MIViewSwDl->trigger();
   ASSERT_TRUE(WaitForRestart());
-  Main->MITotalHexFileClick();
+  Main->Logic().MITotalHexFileClick();
   EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("disp.hex"));
   EXPECT_EQ(W().eMainLength->text(), "40");
   EXPECT_FALSE(W().BSave->isVisibleTo(&W())) << "no total yet";
@@ -210,7 +210,7 @@ TEST_F(TotalHexTest, AStaleTotalIsShownMarkedAndNeverSaved) {
   WriteFile("empty.hex", ":00000001FF\r\n");
   Load(W().bLoadMain, "empty.hex");
   W().rgDisplay->SetItemIndex(4);
-  W().rgDisplayClick();
+  W().rgDisplay->OnClick();
   TStringGrid& g = *W().sgBinData;
   EXPECT_EQ(g.Cell(0, 0), "Combined (before the last load)");
   EXPECT_EQ(g.Cell(1, 1), "10") << "the old total, with the old main code";
@@ -233,7 +233,7 @@ TEST_F(TotalHexTest, AStaleTotalIsShownMarkedAndNeverSaved) {
   // The model refuses it too, whoever asks.
   UATotalHexTotalSave save;
   save.FileName = Path("Tempty.hex");
-  Main->ControllerRef().Execute(save);
+  Main->Logic().ControllerRef().Execute(save);
   EXPECT_FALSE(save.Result);
   EXPECT_EQ(ReadFile("Tempty.hex"), "old");
 
@@ -273,7 +273,7 @@ TEST_F(TotalHexTest, CombineRefusesAMainPartWithoutDataAndTakesEmptyOtherParts) 
     EXPECT_EQ(Dialogs.Messages[0].Text, "Main file holds no data.");
     EXPECT_EQ(Dialogs.Messages[0].Caption, "Combine");
     EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
-    EXPECT_FALSE(Main->ModelRef().TotalHex.Combined);
+    EXPECT_FALSE(Main->Logic().ModelRef().TotalHex.Combined);
     EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
   }
 
@@ -285,7 +285,7 @@ TEST_F(TotalHexTest, CombineRefusesAMainPartWithoutDataAndTakesEmptyOtherParts) 
   W().BCombine->click();
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_EQ(Dialogs.Beeps, 0);
-  EXPECT_TRUE(Main->ModelRef().TotalHex.Combined);
+  EXPECT_TRUE(Main->Logic().ModelRef().TotalHex.Combined);
   EXPECT_EQ(W().sgBinData->Cell(0, 0), "Combined");
 }
 

@@ -7,13 +7,13 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "app/Fdlgconfig.h"
+#include "qt/Fdlgconfigvcl.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
 #include "tests/support/Eventloop.h"
-#include "views/Frameserswdl.h"
-#include "views/Frametooltotalhex.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Frametooltotalhex.h"
 
 class TransferTest : public GuiTest {
  protected:
@@ -22,14 +22,14 @@ class TransferTest : public GuiTest {
   void StartTransfer(int operation) {
     StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nTOOLMENU=1\r\n[PORTS]\r\nCOM199=" + Pty.SlavePath() +
               "\r\nCOM200=" + Pty.SlavePath() + "\r\n");
-    TFrSerSwDlVCL& w = OpenDownloadView(operation).Widgets();
+    TFrSerSwDlVCL& w = Widgets(OpenDownloadView(operation));
     if (operation == 1) {
       WriteFile("fw.hex", HexText(0x08000000, Counting(64)));
       Dialogs.OpenNames.push_back(Path("fw.hex"));
       w.bOpen->click();
     }
     w.bDownload->click();
-    ASSERT_TRUE(Main->ModelRef().InTransfer());
+    ASSERT_TRUE(Main->Logic().ModelRef().InTransfer());
     CommandsBefore = Script.Commands();
   }
   bool ViewMenuShown() const { return Main->MIView->menuAction()->isVisible(); }
@@ -44,10 +44,10 @@ class TransferTest : public GuiTest {
   // View, Settings: another port, Apply.
   void ApplyAnotherPort() {
     QTimer::singleShot(0, [this] {
-      TDlgConfig* d = Main->SettingsDialog();
+      TDlgConfigVCL* d = Main->SettingsDialog();
       ASSERT_NE(d, nullptr);
       d->cbPort->setCurrentIndex(d->cbPort->findText("COM199"));
-      d->BOkClick();
+      d->BOk->click();
     });
     Main->MIViewSettings->trigger();
   }
@@ -80,7 +80,7 @@ TEST_P(RestartQuestionTest, NoKeepsTheTransferAndYesAbortsItBeforeTheRestart) {
   const RestartCase& c = GetParam();
   StartTransfer(c.Operation);
   const int state = Script.State;
-  const int32_t port = Main->Config.Port;
+  const int32_t port = Main->Logic().Config.Port;
 
   Dialogs.Answers.push_back(mbNo);
   Act();
@@ -88,12 +88,12 @@ TEST_P(RestartQuestionTest, NoKeepsTheTransferAndYesAbortsItBeforeTheRestart) {
   EXPECT_EQ(Dialogs.Messages[0].Text, "Abort download?");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Abort");
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
-  EXPECT_FALSE(Main->RestartPending) << "No leaves the transfer running";
+  EXPECT_FALSE(Main->Logic().RestartPending) << "No leaves the transfer running";
   RunFor(100);
-  EXPECT_TRUE(Main->ModelRef().ThreadRunning());
+  EXPECT_TRUE(Main->Logic().ModelRef().ThreadRunning());
   EXPECT_EQ(Script.State, state);
   EXPECT_EQ(Script.Commands(), CommandsBefore);
-  EXPECT_EQ(Main->Config.Port, port) << "the settings in force stay";
+  EXPECT_EQ(Main->Logic().Config.Port, port) << "the settings in force stay";
 
   // The same action again.
   Dialogs.Answers.push_back(mbYes);
@@ -102,11 +102,11 @@ TEST_P(RestartQuestionTest, NoKeepsTheTransferAndYesAbortsItBeforeTheRestart) {
   std::vector<int> aborted = CommandsBefore;
   aborted.push_back(c.AbortCommand);
   EXPECT_EQ(Script.Commands(), aborted);
-  EXPECT_TRUE(Main->RestartPending);
+  EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
   DownloadView();
   if (c.Action == TRestartAction::SettingsApply) {
-    EXPECT_EQ(Main->Config.Port, 199);
+    EXPECT_EQ(Main->Logic().Config.Port, 199);
   }
 }
 
@@ -120,14 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TransferTest, WithoutATransferTheSameActionsAskNothing) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
   ClickSurface();
-  EXPECT_TRUE(Main->RestartPending);
+  EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
   EXPECT_TRUE(Dialogs.Messages.empty());
 }
 
 TEST_F(TransferTest, TheViewMenuFollowsStateChangesTheChannelDoesNotFlag) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = DownloadView().Widgets();
+  TFrSerSwDlVCL& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(0x08000000, Counting(64)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
   w.bOpen->click();
@@ -151,13 +151,14 @@ TEST_P(ToolDuringTransferTest, TheToolIsOutOfReachUntilTheTransferEnds) {
   EXPECT_FALSE(ViewMenuShown());
   EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
   Main->MITotalHexFile->trigger();
-  Main->MITotalHexFileClick();
+  Main->Logic().MITotalHexFileClick();
   DownloadView();
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_EQ(Script.Commands(), CommandsBefore) << "the run goes on";
-  // The watch over the channel sets it by the same rule.
-  Main->MITotalHexFile->setEnabled(true);
-  Main->MIView->menuAction()->setVisible(true);
+  // The watch over the channel sets it by the same rule: menus that say no
+  // transfer runs are set back.
+  Main->Logic().SetMenusForTransfer(false);
+  ASSERT_TRUE(ViewMenuShown());
   EXPECT_TRUE(RunUntil([&] { return !ViewMenuShown() && !Main->MITotalHexFile->isEnabled(); }, 2000));
 
   // The run ends without a flagged change: both come back.

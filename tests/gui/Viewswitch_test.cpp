@@ -5,60 +5,60 @@
 
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
-#include "views/Framestart.h"
-#include "views/Frameserswdl.h"
-#include "views/Frametooltotalhex.h"
+#include "desk/Framestart.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Frametooltotalhex.h"
 
 TEST_F(GuiTest, ConnectionComboBoxesSwitchBetweenStartAndDownloadView) {
   StartMain();
   TFrStart* start = &StartView();
-  EXPECT_EQ(start->Widgets().cbConnectionType->count(), 2);
-  EXPECT_EQ(start->Widgets().cbConnectionType->itemText(0), "None");
-  EXPECT_EQ(start->Widgets().cbConnectionType->itemText(1), "Serial");
+  EXPECT_EQ(Widgets(*start).cbConnectionType->count(), 2);
+  EXPECT_EQ(Widgets(*start).cbConnectionType->itemText(0), "None");
+  EXPECT_EQ(Widgets(*start).cbConnectionType->itemText(1), "Serial");
 
   // The same entry again changes nothing: no restart, no new view.
-  Choose(start->Widgets().cbConnectionType, 0);
-  EXPECT_FALSE(Main->RestartPending);
-  EXPECT_EQ(Main->CurrentView(), start);
+  Choose(Widgets(*start).cbConnectionType, 0);
+  EXPECT_FALSE(Main->Logic().RestartPending);
+  EXPECT_EQ(Main->Logic().CurrentView(), start);
 
   const int opensBefore = Script.Opens;
-  Choose(start->Widgets().cbConnectionType, 1);
-  EXPECT_TRUE(Main->RestartPending);
+  Choose(Widgets(*start).cbConnectionType, 1);
+  EXPECT_TRUE(Main->Logic().RestartPending);
   TFrSerSwDl* download = &DownloadView();
-  EXPECT_EQ(Main->PreviousView(), start) << "the replaced view lives on until the next switch";
+  EXPECT_EQ(Main->Logic().PreviousView(), start) << "the replaced view lives on until the next switch";
   EXPECT_EQ(download->GetConnection(), 1);
   ASSERT_TRUE(WaitForRestart());
-  EXPECT_EQ(Main->Config.Connection, 1);
+  EXPECT_EQ(Main->Logic().Config.Connection, 1);
   EXPECT_GT(Script.Opens, opensBefore) << "the channel was rebuilt";
 
-  Choose(download->Widgets().cbConnectionType, 0);
+  Choose(Widgets(*download).cbConnectionType, 0);
   StartView();
-  EXPECT_EQ(Main->PreviousView(), download);
+  EXPECT_EQ(Main->Logic().PreviousView(), download);
   ASSERT_TRUE(WaitForRestart());
-  EXPECT_EQ(Main->Config.Connection, 0);
+  EXPECT_EQ(Main->Logic().Config.Connection, 0);
 }
 
 TEST_F(GuiTest, OperationChangeRestartsTheChannelAndTheSameOperationDoesNot) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   TFrSerSwDl& view = DownloadView();
-  ASSERT_EQ(view.Widgets().cbOperation->count(), 6);
-  EXPECT_EQ(view.Widgets().cbOperation->itemText(5), "Parameters from device to PC - DOWNLOAD");
+  ASSERT_EQ(Widgets(view).cbOperation->count(), 6);
+  EXPECT_EQ(Widgets(view).cbOperation->itemText(5), "Parameters from device to PC - DOWNLOAD");
 
   int opens = Script.Opens;
-  Choose(view.Widgets().cbOperation, 1);
-  EXPECT_TRUE(Main->RestartPending);
+  Choose(Widgets(view).cbOperation, 1);
+  EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
-  EXPECT_EQ(Main->ModelRef().SwDl.GetOperation(), 1);
-  EXPECT_EQ(Main->Config.Operation, 1);
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetOperation(), 1);
+  EXPECT_EQ(Main->Logic().Config.Operation, 1);
   EXPECT_EQ(Script.Opens, opens + 1) << "a new channel for the new operation";
   EXPECT_EQ(&DownloadView(), &view) << "an operation change keeps the view";
 
-  const CmBase* channel = Main->ModelRef().CurrentChannel();
+  const CmBase* channel = Main->Logic().ModelRef().CurrentChannel();
   opens = Script.Opens;
-  Choose(view.Widgets().cbOperation, 1);
-  EXPECT_FALSE(Main->RestartPending);
+  Choose(Widgets(view).cbOperation, 1);
+  EXPECT_FALSE(Main->Logic().RestartPending);
   RunFor(300);
-  EXPECT_EQ(Main->ModelRef().CurrentChannel(), channel);
+  EXPECT_EQ(Main->Logic().ModelRef().CurrentChannel(), channel);
   EXPECT_EQ(Script.Opens, opens);
 }
 
@@ -77,7 +77,7 @@ TEST_P(KindLookTest, FieldsAndGridFollowTheOperation) {
   const KindLook& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   TFrSerSwDl& view = OpenDownloadView(c.Operation);
-  TFrSerSwDlVCL& w = view.Widgets();
+  TFrSerSwDlVCL& w = Widgets(view);
   EXPECT_EQ(w.EUnit->isVisibleTo(&w), c.Unit);
   EXPECT_EQ(w.lUnit->isVisibleTo(&w), c.Unit);
   EXPECT_EQ(w.eLength->isVisibleTo(&w), c.Length);
@@ -105,36 +105,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GuiTest, OperationNoneKeepsTheDownloadButtonHiddenAndTheGridAsItWas) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from PC to device\r\n");
   TFrSerSwDl& view = DownloadView();
-  EXPECT_EQ(view.Widgets().sgBinData->Cell(0, 0), "Par. No.");
-  Choose(view.Widgets().cbOperation, 0);
+  EXPECT_EQ(Widgets(view).sgBinData->Cell(0, 0), "Par. No.");
+  Choose(Widgets(view).cbOperation, 0);
   ASSERT_TRUE(WaitForRestart());
-  EXPECT_FALSE(view.Widgets().bDownload->isVisibleTo(&view.Widgets()));
-  EXPECT_EQ(view.Widgets().sgBinData->ColCount(), 5);
-  EXPECT_EQ(view.Widgets().sgBinData->Cell(1, 0), "Description");
+  EXPECT_FALSE(Widgets(view).bDownload->isVisibleTo(&Widgets(view)));
+  EXPECT_EQ(Widgets(view).sgBinData->ColCount(), 5);
+  EXPECT_EQ(Widgets(view).sgBinData->Cell(1, 0), "Description");
 }
 
 TEST_F(GuiTest, TheToolViewStaysAsPreviousViewUntilTheSwitchAfterIt) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nTOOLMENU=1\r\n");
   EXPECT_TRUE(Main->mITools->menuAction()->isVisible());
   EXPECT_FALSE(Main->MIViewSwDl->isEnabled()) << "the download view disables its own menu item";
-  TFrBase* download = Main->CurrentView();
+  TFrBase* download = Main->Logic().CurrentView();
 
   Main->MITotalHexFile->trigger();
   TFrToolTotalHex* tool = &ToolView();
-  EXPECT_EQ(Main->PreviousView(), download);
+  EXPECT_EQ(Main->Logic().PreviousView(), download);
   EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
   EXPECT_TRUE(Main->MITotalHexFile->isChecked());
   EXPECT_TRUE(Main->MIViewSwDl->isEnabled());
-  EXPECT_FALSE(Main->RestartPending) << "the tool leaves the communication alone";
+  EXPECT_FALSE(Main->Logic().RestartPending) << "the tool leaves the communication alone";
 
   Main->MIViewSwDl->trigger();
   DownloadView();
-  EXPECT_EQ(Main->PreviousView(), tool);
+  EXPECT_EQ(Main->Logic().PreviousView(), tool);
   EXPECT_TRUE(Main->MITotalHexFile->isEnabled()) << "the tool can be opened again";
   ASSERT_TRUE(WaitForRestart());
 
-  Choose(DownloadView().Widgets().cbConnectionType, 0);
-  EXPECT_NE(Main->PreviousView(), tool);
+  Choose(Widgets(DownloadView()).cbConnectionType, 0);
+  EXPECT_NE(Main->Logic().PreviousView(), tool);
   ASSERT_TRUE(WaitForRestart());
 }
 

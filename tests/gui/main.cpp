@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "app/Startup.h"
+#include "qt/Startup.h"
 #include "comm/Commthrd.h"
 
 int main(int argc, char** argv) {

@@ -27,11 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Aboutbox.h"
-#include "app/Dialogs.h"
-#include "app/Fdlgconfig.h"
-#include "app/Mainform.h"
-#include "app/Startup.h"
+#include "qt/Aboutbox.h"
+#include "qt/Qtdialogs.h"
+#include "qt/Fdlgconfigvcl.h"
+#include "qt/Mainformvcl.h"
+#include "qt/Startup.h"
+#include "desk/Mainform.h"
 #include "comm/Channelcodes.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
@@ -39,10 +40,14 @@
 #include "comm/K7310map.h"
 #include "comm/Runstatus.h"
 #include "core/Operations.h"
-#include "views/Framestart.h"
-#include "views/Frameserswdl.h"
-#include "views/Frametooltotalhex.h"
-#include "views/Radiogroup.h"
+#include "desk/Framestart.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Frametooltotalhex.h"
+#include "qt/Frameserswdlvcl.h"
+#include "qt/Framestartvcl.h"
+#include "qt/Frametooltotalhexvcl.h"
+#include "qt/Radiogroup.h"
+#include "qt/Viewsides.h"
 
 namespace {
 
@@ -237,8 +242,8 @@ void Choose(QComboBox* box, int index) {
   emit box->activated(index);
 }
 
-bool WaitForRestart(TFMain& main) {
-  return PumpUntil([&main] { return !main.RestartPending && main.ModelRef().ThreadRunning(); });
+bool WaitForRestart(TFMainVCL& main) {
+  return PumpUntil([&main] { return !main.Logic().RestartPending && main.Logic().ModelRef().ThreadRunning(); });
 }
 
 // The title the X server holds for a window (what a window manager shows),
@@ -321,13 +326,13 @@ int RunScreenshots(const QString& folder) {
   SetDialogs(&dialogs);
   int failures = 0;
   {
-    TFMain main([](TModel& model, const CmConfig&, PortSettings* settings) {
+    TFMainVCL main([](TModel& model, const CmConfig&, PortSettings* settings) {
       return std::make_unique<TPosingChannel>(model, settings);
     });
     ApplicationStarted = true;
     main.show();
     Pump(500);
-    TModel& model = main.ModelRef();
+    TModel& model = main.Logic().ModelRef();
 
     SetPose(1, "");
     failures += !Capture(&main, out + "/start.png");
@@ -339,7 +344,7 @@ int RunScreenshots(const QString& folder) {
     // saved.
     main.MITotalHexFile->trigger();
     {
-      TFrToolTotalHexVCL& w = dynamic_cast<TFrToolTotalHex*>(main.CurrentView())->Widgets();
+      TFrToolTotalHexVCL& w = Widgets(*dynamic_cast<TFrToolTotalHex*>(main.Logic().CurrentView()));
       const std::pair<QPushButton*, const char*> parts[] = {{w.bLoadMain, "main_v12.hex"},
                                                             {w.bLoadDisp, "display_v3.hex"},
                                                             {w.bLoadLcComm, "lccomm_v2.hex"},
@@ -358,9 +363,9 @@ int RunScreenshots(const QString& folder) {
     // and the K7310 download in the view's combo boxes.
     main.MIViewSwDl->trigger();
     WaitForRestart(main);
-    Choose(dynamic_cast<TFrStart*>(main.CurrentView())->Widgets().cbConnectionType, 1);
+    Choose(Widgets(*dynamic_cast<TFrStart*>(main.Logic().CurrentView())).cbConnectionType, 1);
     WaitForRestart(main);
-    TFrSerSwDlVCL* w = &dynamic_cast<TFrSerSwDl*>(main.CurrentView())->Widgets();
+    TFrSerSwDlVCL* w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
     Choose(w->cbOperation, 1);
     WaitForRestart(main);
     SetPose(1, "Ready for download");
@@ -384,7 +389,7 @@ int RunScreenshots(const QString& folder) {
     // The tool is out of reach while the download runs; once it has ended
     // the tool opens with the parts and total of before.
     main.MITotalHexFile->trigger();
-    if (!dynamic_cast<TFrSerSwDl*>(main.CurrentView()) || main.MITotalHexFile->isEnabled()) {
+    if (!dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()) || main.MITotalHexFile->isEnabled()) {
       std::printf("FAILED: Tools, Total Hex File is offered while the download runs\n");
       ++failures;
     }
@@ -396,7 +401,7 @@ int RunScreenshots(const QString& folder) {
     // Another Main file after Combine: the total shown is marked as made
     // before it, and Save refuses it.
     {
-      TFrToolTotalHexVCL& tool = dynamic_cast<TFrToolTotalHex*>(main.CurrentView())->Widgets();
+      TFrToolTotalHexVCL& tool = Widgets(*dynamic_cast<TFrToolTotalHex*>(main.Logic().CurrentView()));
       dialogs.Names.push_back(dir + "/main_v13.hex");
       tool.bLoadMain->click();
       tool.rgDisplay->SetItemIndex(4);
@@ -414,7 +419,7 @@ int RunScreenshots(const QString& folder) {
     }
     main.MIViewSwDl->trigger();
     WaitForRestart(main);
-    w = &dynamic_cast<TFrSerSwDl*>(main.CurrentView())->Widgets();
+    w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
 
     // A download that fails in the middle of the display part: the cable is
     // pulled. The channel waits for its port; the bar says what the failure
@@ -458,7 +463,7 @@ int RunScreenshots(const QString& folder) {
       model.SwDl.AppendNewValue(r[2]);
     }
     model.SwDl.ParameterTableChanged = true;
-    main.ViewStateChanged();
+    main.Logic().ViewStateChanged();
     failures += !Capture(&main, out + "/parameter-download.png");
     SetPose(1, "Ready for transfer to device");
 
@@ -467,9 +472,9 @@ int RunScreenshots(const QString& folder) {
     WaitForRestart(main);
     SetPose(0, "Ready to start receiving");
     for (size_t i = 1; i < ParameterLines.size(); ++i) model.SwDl.AddReceivedLine(ParameterLines[i]);
-    main.ViewStateChanged();
+    main.Logic().ViewStateChanged();
     model.SwDl.ReceiveStopped = true;
-    main.ViewStateChanged();
+    main.Logic().ViewStateChanged();
     SetPose(0, "Ready to start receiving");
     failures += !Capture(&main, out + "/parameter-upload.png");
 

@@ -1,0 +1,543 @@
+#include "desk/Frameserswdl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+
+#include "comm/Channelcodes.h"
+#include "core/Controller.h"
+#include "core/Model.h"
+#include "core/Operations.h"
+#include "core/Parameterline.h"
+#include "core/Textfile.h"
+#include "desk/Abortdownload.h"
+#include "desk/Loadwarnings.h"
+#include "desk/Mainform.h"
+#include "desk/Mainside.h"
+#include "desk/Progresstext.h"
+#include "files/Inipath.h"
+
+namespace {
+
+constexpr const char* HexFilter = "Intel HEX files (*.hex)|*.HEX";
+constexpr const char* TextFilter = "Text files (*.txt)|*.TXT";
+
+// A cell read as a decimal integer; -1 when it is not one.
+int32_t DecimalOf(const std::string& text) {
+  if (text.empty()) return -1;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || value < INT32_MIN || value > INT32_MAX) return -1;
+  return static_cast<int32_t>(value);
+}
+
+bool FileExists(const std::string& name) {
+  std::error_code error;
+  return std::filesystem::exists(name, error);
+}
+
+}  // namespace
+
+std::string DialogStartFolder(const std::string& programFolder) {
+  // An installed program lies in a system folder (/usr/bin) where the user
+  // can save nothing; the working folder is where the technician's files are.
+  if (FolderWritable(programFolder)) return programFolder;
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? std::string() : current.string();
+}
+
+TFrSerSwDl::TFrSerSwDl(TFMain& main, TModel& model, TController& controller)
+    : ProgramFolder(ExecutableFolder()), Main(main), Model(model), Controller(controller) {
+  VCL = main.Widgets().CreateViewSide(*this);
+  sgBinData = std::make_unique<TGridCells>(*VCL, "sgBinData", 17);
+  ODHexFile.Filter = HexFilter;
+  sdParFile.DefaultExt = "TXT";
+  sdParFile.Filter = TextFilter;
+
+  VCL->SetItems("cbConnectionType", std::vector<std::string>(std::begin(ConnectionNames), std::end(ConnectionNames)));
+  SetConnection(0);
+
+  TModelSwDl& swdl = Model.SwDl;
+  Subscriptions.Add(&swdl.StateText, swdl.StateText.Subscribe(&TFrSerSwDl::StateTextChanged, this));
+  Subscriptions.Add(&swdl.AddressText, swdl.AddressText.Subscribe(&TFrSerSwDl::AddressTextChanged, this));
+  Subscriptions.Add(&swdl.UnitText, swdl.UnitText.Subscribe(&TFrSerSwDl::UnitTextChanged, this));
+  swdl.StateText.Invalidate();
+  swdl.AddressText.Invalidate();
+
+  Main.SetMenuEnabled("MIViewSwDl", false);
+  Main.SetMenuChecked("MIViewSwDl", true);
+
+  std::vector<std::string> names;
+  TModel::ListOperations(names);
+  VCL->SetItems("cbOperation", names);
+  VCL->SetItemIndex("cbOperation", swdl.GetOperation());
+
+  LayoutGrid(swdl.OperationKind());
+}
+
+TFrSerSwDl::~TFrSerSwDl() {
+  Subscriptions.UnsubscribeAll();
+  sgBinData.reset();
+  VCL.reset();
+}
+
+int32_t TFrSerSwDl::GetConnection() { return ConnectionTypeIndex; }
+
+void TFrSerSwDl::SetConnection(int32_t connection) {
+  // An index outside the list selects nothing, as a combo box does.
+  ConnectionTypeIndex = connection >= 0 && connection < 2 ? connection : -1;
+  VCL->SetItemIndex("cbConnectionType", connection);
+}
+
+void TFrSerSwDl::SetOpenCaption(const std::string& caption) {
+  bOpenCaption = caption;
+  VCL->SetText("bOpen", caption);
+}
+
+void TFrSerSwDl::SetDownloadCaption(const std::string& caption) {
+  bDownloadCaption = caption;
+  VCL->SetText("bDownload", caption);
+}
+
+void TFrSerSwDl::SetFileName(const std::string& name) {
+  eFileName = name;
+  VCL->SetText("eFileName", name);
+}
+
+void TFrSerSwDl::ShowProgressBar(const TBarState& bar) {
+  pbProgress = bar;
+  VCL->ShowBar("pbProgress", bar);
+}
+
+std::vector<std::string> TFrSerSwDl::MemoLines() const { return MemoShared ? *MemoShared : MemoOwn; }
+
+void TFrSerSwDl::MemoClear() {
+  MemoShared.reset();
+  MemoOwn.clear();
+  VCL->MemoClear("mHexFile");
+}
+
+void TFrSerSwDl::MemoAppend(const std::vector<std::string>& lines) {
+  if (MemoShared) {
+    MemoOwn = *MemoShared;
+    MemoShared.reset();
+  }
+  MemoOwn.insert(MemoOwn.end(), lines.begin(), lines.end());
+  VCL->MemoAppend("mHexFile", lines);
+}
+
+void TFrSerSwDl::MemoShowLines(std::shared_ptr<const std::vector<std::string>> lines) {
+  MemoOwn.clear();
+  MemoShared = lines;
+  VCL->MemoShowLines("mHexFile", std::move(lines));
+}
+
+void TFrSerSwDl::RefreshControls() {
+  TModelSwDl& swdl = Model.SwDl;
+  VCL->SetText("EPort", Model.PortName());
+  StateTextChanged(this);
+  const std::shared_ptr<const HexFile> image =
+      swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
+  SetFileName(image ? MarkedFileName(*image) : swdl.DisplayFileName());
+
+  Main.SetMenuVisible("MIFileOpen", false);
+  Main.SetMenuVisible("MIViewSettings", true);
+  Main.SetMenuEnabled("MIViewSettings", true);
+
+  VCL->SetVisible("bDownload", false);
+
+  const uint8_t kind = swdl.OperationKind();
+  const int s = Model.ChannelState();
+  // The menu and the combo boxes would restart the communication.
+  const bool transfer = Model.InTransfer();
+  if (kind == KindSoftwareDownload || kind == KindParameterDownload) {
+    const bool hasData = swdl.HasData();
+    VCL->SetVisible("bDownload", hasData);
+    VCL->SetEnabled("bDownload", hasData);
+    // A channel waiting for its port runs nothing: there is nothing to abort.
+    if (transfer)
+      SetDownloadCaption("Abort");
+    else
+      SetDownloadCaption(kind == KindSoftwareDownload ? "Download" : "Transfer to device");
+    SetOpenCaption("Open");
+    VCL->SetVisible("bOpen", true);
+    VCL->SetEnabled("bOpen", true);
+    Main.SetMenusForTransfer(transfer);
+    VCL->SetEnabled("cbOperation", !transfer);
+    VCL->SetEnabled("cbConnectionType", !transfer);
+    if (!transfer) VCL->SetText("EUnit", "");
+  } else if (kind == KindParameterUpload) {
+    VCL->SetVisible("bDownload", true);
+    VCL->SetEnabled("bDownload", true);
+    const bool receiving = s == CmState::Receiving;
+    SetDownloadCaption(receiving ? "Stop" : "Get from device");
+    SetOpenCaption("Save");
+    const bool canSave = !receiving && !sgBinData->Cell(0, 1).empty();
+    VCL->SetVisible("bOpen", canSave);
+    VCL->SetEnabled("bOpen", canSave);
+    Main.SetMenusForTransfer(transfer);
+    VCL->SetEnabled("cbOperation", !transfer);
+    VCL->SetEnabled("cbConnectionType", !transfer);
+  }
+
+  const bool k7310 = swdl.IsK7310Download();
+  VCL->SetVisible("EUnit", k7310);
+  VCL->SetVisible("lUnit", k7310);
+  if (kind == KindSoftwareDownload || kind == KindParameterDownload || kind == KindParameterUpload) {
+    const bool download = kind == KindSoftwareDownload;
+    VCL->SetVisible("lLength", download);
+    VCL->SetVisible("eLength", download);
+    VCL->SetVisible("eAddr", download);
+  }
+  UpdateProgress();
+}
+
+void TFrSerSwDl::LayoutGrid(uint8_t kind) {
+  switch (kind) {
+    case KindSoftwareDownload: {
+      std::vector<TGridColumn> columns{{64, ""}};
+      for (int c = 1; c <= 16; ++c) {
+        char header[8];
+        std::snprintf(header, sizeof header, "%02x", c - 1);
+        columns.push_back({32, header});
+      }
+      sgBinData->Layout(columns, 2);
+      break;
+    }
+    case KindParameterDownload:
+      sgBinData->Layout({{100, "Par. No."}, {300, "Description"}, {60, "File"}, {60, "Old"}, {60, "New"}}, 2);
+      break;
+    case KindParameterUpload:
+      sgBinData->Layout({{100, "Par. No."}, {300, "Description"}, {60, "Value"}}, 2);
+      break;
+    default:
+      break;
+  }
+}
+
+void TFrSerSwDl::FillParameterRows() {
+  TGridCells& g = *sgBinData;
+  for (const std::string& line : Model.SwDl.DataLines()) {
+    int32_t number = 0;
+    std::string value, description;
+    if (!ParseParameterLine(line, number, value, description) || number <= 0) continue;
+    if (!g.Cell(0, g.RowCount() - 1).empty()) g.SetRowCount(g.RowCount() + 1);
+    const int row = g.RowCount() - 1;
+    g.SetCell(0, row, std::to_string(number));
+    g.SetCell(1, row, description);
+    g.SetCell(2, row, value);
+  }
+}
+
+void TFrSerSwDl::ClearGridBody() {
+  TGridCells& g = *sgBinData;
+  g.SetRowCount(2);
+  for (int c = 0; c < g.ColCount(); ++c) g.SetCell(c, 1, "");
+}
+
+void TFrSerSwDl::Update() {
+  RefreshControls();
+  TModelSwDl& swdl = Model.SwDl;
+  const uint8_t kind = swdl.OperationKind();
+
+  MemoClear();
+  const std::shared_ptr<const HexFile> image = kind == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
+  if (image && image->Lines()) {
+    // The memo shows the image's own lines, kept alive with the image.
+    MemoShowLines(std::shared_ptr<const std::vector<std::string>>(image, image->Lines()));
+  } else if (swdl.HasDataLines()) {
+    MemoAppend(swdl.DataLines());
+  }
+
+  LayoutGrid(kind);
+
+  if (kind == KindSoftwareDownload) {
+    if (image && image->IsLoaded()) {
+      const int32_t used = image->UsedLength();
+      VCL->SetText("eLength", used >= 1 ? std::to_string(used) : std::string());
+      sgBinData->ShowHexDump([image](int32_t address) { return image->ByteAt(address); }, swdl.ImageBase(), used);
+    } else {
+      // No image for this operation: no length of another one lingers.
+      VCL->SetText("eLength", "");
+    }
+  }
+  if (kind == KindParameterDownload || kind == KindParameterUpload) FillParameterRows();
+  UpdateProgress();
+}
+
+void TFrSerSwDl::TakeReceivedLines() {
+  TModelSwDl& swdl = Model.SwDl;
+  std::vector<std::string> taken;
+  std::string line;
+  while (swdl.TakeReceivedLine(line)) taken.push_back(std::move(line));
+  if (!taken.empty()) {
+    MemoAppend(taken);
+    return;
+  }
+  if (!swdl.DataLines().empty()) return;
+  // The list was emptied: a new reception starts.
+  MemoClear();
+  ClearGridBody();
+  swdl.SetReceivedFileName("");
+  SetFileName("");
+}
+
+void TFrSerSwDl::ApplyParameterResults() {
+  TGridCells& g = *sgBinData;
+  const TParameterResults results = Model.SwDl.TakeParameterResults();
+  for (size_t i = 0; i < results.ParNumbers.size(); ++i) {
+    const int32_t n = DecimalOf(results.ParNumbers[i]);
+    if (n < 0) continue;
+    for (int r = 1; r < g.RowCount(); ++r) {
+      if (DecimalOf(g.Cell(0, r)) != n) continue;
+      if (r == 1) {
+        g.ClearColumn(3);
+        g.ClearColumn(4);
+      }
+      if (i < results.PreviousValues.size()) g.SetCell(3, r, results.PreviousValues[i]);
+      if (i < results.NewValues.size()) g.SetCell(4, r, results.NewValues[i]);
+    }
+  }
+}
+
+void TFrSerSwDl::StateChanged() {
+  RefreshControls();
+  TModelSwDl& swdl = Model.SwDl;
+  if (swdl.ListChanged.exchange(false)) TakeReceivedLines();
+  if (swdl.ReceiveStopped.exchange(false)) {
+    ClearGridBody();
+    FillParameterRows();
+    try {
+      // The lines received, as the memo shows them.
+      WriteTextLines("CPSTORE.TXT", MemoLines());
+    } catch (const std::exception& e) {
+      Main.ShowError(e.what());
+    }
+  }
+  swdl.CommandIssued = false;
+  if (swdl.ParameterTableChanged.exchange(false)) ApplyParameterResults();
+  UpdateProgress();
+}
+
+void TFrSerSwDl::UpdateProgress() {
+  const CmRunStatus& status = Model.SwDl.RunStatus();
+  const bool running = status.Phase == CmPhase::Transferring || status.Phase == CmPhase::Verifying ||
+                       status.Phase == CmPhase::Finishing;
+  if (!running) {
+    ShowOutcome();
+    return;
+  }
+  TBarState bar = pbProgress;
+  if (status.TotalUnits <= 0 || status.DoneUnits < 0) {
+    bar.Visible = false;
+    ShowProgressBar(bar);
+    return;
+  }
+  // The fill follows the part (one K7310 processor's writing or verifying,
+  // the TRX5170L image, the parameters); the text adds the whole run.
+  const TRunMeter* meter = Model.SwDl.RunMeter();
+  const TRunFigures whole = meter ? meter->Figures() : TRunFigures{};
+  bar.Text = RunProgressText(status, Model.SwDl.OperationKind() == KindParameterDownload, meter ? &whole : nullptr);
+  bar.Look = TBarLook::Running;
+  bar.Minimum = 0;
+  bar.Maximum = static_cast<int>(status.TotalUnits);
+  bar.Value = static_cast<int>(std::min(status.DoneUnits, status.TotalUnits));
+  bar.Visible = true;
+  ShowProgressBar(bar);
+}
+
+// After a run the bar stays, telling how it ended: the state texts read the
+// same before and after a run without the final reboot, the bar does not.
+void TFrSerSwDl::ShowOutcome() {
+  TModelSwDl& swdl = Model.SwDl;
+  TBarState bar = pbProgress;
+  const CmPhase outcome = swdl.RunOutcome();
+  // A firmware download that ended in the middle has left the device with
+  // part of the new firmware: the technician must download again.
+  const bool incomplete = swdl.OperationKind() == KindSoftwareDownload && swdl.RunInterrupted();
+  const std::string text = RunOutcomeText(outcome, swdl.IsK7310Download(), incomplete);
+  switch (outcome) {
+    case CmPhase::Done:
+      bar.Minimum = 0;
+      bar.Maximum = 1;
+      bar.Value = 1;
+      bar.Look = TBarLook::Running;
+      break;
+    case CmPhase::Failed:
+    case CmPhase::Stopped:
+      // Where the run got to stays shown.
+      if (bar.Maximum <= bar.Minimum) {
+        bar.Minimum = 0;
+        bar.Maximum = 1;
+      }
+      bar.Look = outcome == CmPhase::Failed ? TBarLook::Failed : TBarLook::Stopped;
+      break;
+    default:
+      bar.Look = TBarLook::Running;
+      bar.Visible = false;
+      ShowProgressBar(bar);
+      return;
+  }
+  bar.Text = text;
+  bar.Visible = true;
+  ShowProgressBar(bar);
+}
+
+void TFrSerSwDl::bOpenClick() {
+  if (bOpenCaption == "Open")
+    OpenFile();
+  else
+    SaveReceivedLines();
+}
+
+void TFrSerSwDl::OpenFile() {
+  const uint8_t kind = Model.SwDl.OperationKind();
+  if (kind == KindSoftwareDownload) ODHexFile.Filter = HexFilter;
+  if (kind == KindParameterDownload) ODHexFile.Filter = TextFilter;
+  ODHexFile.FileName.clear();
+  ODHexFile.InitialDir = DialogStartFolder(ProgramFolder);
+  std::string fileName;
+  if (!Dialogs().OpenFile(ODHexFile, fileName)) return;
+  if (!FileExists(fileName)) {
+    Dialogs().MessageBox("Could not open file", "Error", TMsgIcon::Error, mbOK);
+    return;
+  }
+  try {
+    if (kind == KindSoftwareDownload) {
+      LoadHexFile(fileName);
+    } else if (kind == KindParameterDownload) {
+      LoadParameterFile(fileName);
+    } else {
+      UASwDlFileLoad action;
+      action.FileName = fileName;
+      Controller.Execute(action);
+    }
+  } catch (const std::exception& e) {
+    Main.ShowError(e.what());
+  }
+}
+
+// Refused as a file that cannot be opened is: the operation keeps its file.
+void TFrSerSwDl::RefuseFileWithoutData() {
+  Dialogs().MessageBox(Model.SwDl.NoDataText(), "Error", TMsgIcon::Error, mbOK);
+}
+
+void TFrSerSwDl::LoadHexFile(const std::string& fileName) {
+  std::shared_ptr<HexFile> image = Model.SwDl.PrepareImage(fileName);
+  // Before the load report: a text file named .hex is all damaged records.
+  if (!Model.SwDl.HoldsData(*image)) {
+    RefuseFileWithoutData();
+    return;
+  }
+  if (!AcceptHexLoadReport(image->Report(), fileName)) return;
+  UASwDlFileLoad action;
+  action.FileName = fileName;
+  action.Prepared = std::move(image);
+  Controller.Execute(action);
+}
+
+void TFrSerSwDl::LoadParameterFile(const std::string& fileName) {
+  auto lines = std::make_unique<std::vector<std::string>>(TModelSwDl::PrepareParameterLines(fileName));
+  if (!Model.SwDl.HoldsData(*lines)) {
+    RefuseFileWithoutData();
+    return;
+  }
+  // Asked before the file replaces the list in use: No keeps that one.
+  if (!AcceptLongParameterValues(LongParameterValues(*lines))) return;
+  UASwDlFileLoad action;
+  action.FileName = fileName;
+  action.PreparedLines = std::move(lines);
+  Controller.Execute(action);
+  WarnOversizedParameterLines(OversizedParameterLines(Model.SwDl.DataLines()), fileName);
+}
+
+void TFrSerSwDl::SaveReceivedLines() {
+  std::string fileName;
+  sdParFile.FileName.clear();
+  sdParFile.InitialDir = DialogStartFolder(ProgramFolder);
+  for (;;) {
+    if (!Dialogs().SaveFile(sdParFile, fileName)) return;
+    if (!FileExists(fileName)) break;
+    const std::string question = "File:\r\n" + fileName + "\r\nexists. Overwrite?";
+    if (Dialogs().MessageBox(question, "Error", TMsgIcon::None, mbOK | mbCancel) == mbOK) break;
+    // Shown again with the name just chosen, for the user to change it.
+    sdParFile.FileName = fileName;
+  }
+  try {
+    WriteTextLines(fileName, MemoLines());
+  } catch (const std::exception& e) {
+    Main.ShowError(e.what());
+    return;
+  }
+  Model.SwDl.SetReceivedFileName(fileName);
+  SetFileName(fileName);
+}
+
+void TFrSerSwDl::bDownloadClick() {
+  try {
+    if (bDownloadCaption == "Abort") {
+      if (AskAbortDownload()) {
+        UASwDlAbort action;
+        Controller.Execute(action);
+      }
+    } else {
+      bool start = true;
+      if (Model.SwDl.OperationKind() == KindParameterUpload && sgBinData->RowCount() >= 2 && eFileName.empty() &&
+          !sgBinData->Cell(0, 1).empty()) {
+        start = Dialogs().MessageBox("Previous received data not save. Get new data?", "Data from Device",
+                                     TMsgIcon::None, mbYes | mbNo) == mbYes;
+      }
+      if (start) {
+        UASwDlStart action;
+        Controller.Execute(action);
+      }
+    }
+  } catch (const std::exception& e) {
+    Main.ShowError(e.what());
+  }
+  RefreshControls();
+}
+
+void TFrSerSwDl::cbConnectionTypeChange(int index) {
+  ConnectionTypeIndex = index;
+  Main.SelectConnection(index, false, true);
+}
+
+void TFrSerSwDl::cbOperationChange(int index) {
+  // Another operation restarts the communication: a running transfer ends
+  // only when the user agrees.
+  if (index != Model.SwDl.GetOperation() && !Main.TransferMayEnd()) {
+    VCL->SetItemIndex("cbOperation", Model.SwDl.GetOperation());
+    return;
+  }
+  if (index >= 0) {
+    UASwDlOperationSelect action;
+    action.Operation = static_cast<uint8_t>(index);
+    Controller.Execute(action);
+  }
+  Main.SelectOperation(Model.SwDl.GetOperation());
+}
+
+// The state text: the widget side shows its start (where a long text says
+// what it is about), the whole of it as the field's tooltip.
+void TFrSerSwDl::StateTextChanged(void* self) {
+  auto* view = static_cast<TFrSerSwDl*>(self);
+  const std::string text = view->Model.SwDl.StateText.Get();
+  view->VCL->SetText("eState", text);
+  view->VCL->SetHint("eState", text);
+}
+
+void TFrSerSwDl::AddressTextChanged(void* self) {
+  auto* view = static_cast<TFrSerSwDl*>(self);
+  view->VCL->SetText("eAddr", view->Model.SwDl.AddressText.Get());
+  view->UpdateProgress();
+}
+
+void TFrSerSwDl::UnitTextChanged(void* self) {
+  auto* view = static_cast<TFrSerSwDl*>(self);
+  view->VCL->SetText("EUnit", view->Model.SwDl.UnitText.Get());
+  view->UpdateProgress();
+}

@@ -1,0 +1,354 @@
+#include "desk/Mainform.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "comm/Portaccess.h"
+#include "comm/Portmap.h"
+#include "core/Controller.h"
+#include "core/Model.h"
+#include "core/Operations.h"
+#include "desk/Abortdownload.h"
+#include "desk/Dialogs.h"
+#include "desk/Fdlgconfig.h"
+#include "desk/Frameserswdl.h"
+#include "desk/Framestart.h"
+#include "desk/Frametooltotalhex.h"
+#include "desk/Mainside.h"
+#include "files/Inifile.h"
+#include "files/Inipath.h"
+
+namespace {
+constexpr int HighestProbedPort = 255;
+
+std::string LcKey(const char* prefix, int n) {
+  char key[32];
+  std::snprintf(key, sizeof key, "%s-%02d", prefix, n);
+  return key;
+}
+}  // namespace
+
+TFMain::TFMain(TMainSide& side, THostLoop& loop, TChannelFactory channels) : THost(loop), Side(side) {
+  IniPath = IniFilePath();
+  // The desktop's technician has no command line at hand.
+  PortList = "Settings lists the ports that exist.";
+  // Hidden until a view checks it: File, Open does nothing.
+  Menus["MIFileOpen"].Visible = false;
+  FormCreate(std::move(channels));
+}
+
+TFMain::~TFMain() { FormDestroy(); }
+
+// The start-up, in this order: window, flags, model and controller, INI
+// keys, port probe, log, menus, first channel and thread, first view, and
+// the transfer watch.
+void TFMain::FormCreate(TChannelFactory channels) {
+  Side.PlaceWindow(DesignWidth, DesignHeight);
+
+  CommEnded = false;
+  CloseRequested = false;
+  RestartPending = false;
+
+  ModelPtr = std::make_unique<TModel>(*this);
+  Model = ModelPtr.get();
+  if (channels) ModelPtr->SetChannelFactory(std::move(channels));
+  Controller = std::make_unique<TController>(*ModelPtr);
+
+  ReadIniKeys();
+  IniConnection = Config.Connection;
+  IniPort = Config.Port;
+  StartedWithoutPort = !ProbePort();
+  ShowSerialAccessHintOnce();
+
+  // The log lies in the current directory; its full name is kept for the
+  // About box.
+  std::error_code error;
+  const std::filesystem::path logPath = std::filesystem::absolute("LOG.TXT", error);
+  LogPath = error ? std::string("LOG.TXT") : logPath.string();
+  Log.Open();
+  Log.WriteStartBanner();
+
+  SetMenuVisible("mITools", ModelPtr->ToolMenu);
+  SetMenuVisible("MIViewSwDl", ModelPtr->ToolMenu);
+  SetMenuVisible("MIFileOpen", false);
+
+  ModelPtr->Restart(Config);
+
+  SelectConnection(Config.Connection, true, false);
+
+  Side.Controls().SetEnabled("tmTransferWatch", true);
+}
+
+void TFMain::ReadIniKeys() {
+  const TIniFile ini(IniPath);
+  // Devices given by path ("PORTS": COM7=/dev/serial/by-id/...).
+  SetComOverrides(ReadComOverrides(ini));
+
+  const std::string connection = ini.ReadString("CONFIG", "CONNECTION", ConnectionNames[0]);
+  Config.Connection = connection == ConnectionNames[1] ? 1 : 0;
+  Config.Operation = ModelPtr->SwDl.GetOperation();
+  Config.Port = ini.ReadInteger("CONFIG", "PORT", 1);
+  for (int n = 1; n <= 6; ++n) {
+    Config.LcZero[n - 1] = ini.ReadInteger("LCDATA", LcKey("LCZERO", n), 0);
+    Config.LcCalFac[n - 1] = ini.ReadInteger("LCDATA", LcKey("LCCALFAC", n), 0x80000);
+  }
+  Config.LcNo = ini.ReadInteger("LCFAST", "LCNO", 1);
+  ModelPtr->ToolMenu = ini.ReadBool("CONFIG", "TOOLMENU", false);
+  SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
+}
+
+bool TFMain::ProbePort() {
+  if (ComPortOpens(Config.Port)) return true;
+  for (int n = 1; n <= HighestProbedPort; ++n) {
+    if (ComPortOpens(n)) {
+      Config.Port = n;
+      return true;
+    }
+  }
+  Config.Connection = 0;
+  Config.Port = 0;
+  return false;
+}
+
+void TFMain::ShowSerialAccessHintOnce() {
+  if (SerialHintShown || !SerialPortsDeniedToUser()) return;
+  Dialogs().MessageBox(
+      "This user may not open any serial port, so no scale can be reached.\n\n"
+      "Either join the group dialout (sudo usermod -aG dialout $USER), then log out and in again; "
+      "or install the udev rule of the qmscaleservice package, which gives the user at the seat "
+      "the common USB serial adapters, then plug the adapter in again.\n\n"
+      "This message is shown once.",
+      "Serial ports", TMsgIcon::Information, mbOK);
+  SerialHintShown = true;
+}
+
+void TFMain::WriteIniKeys() {
+  TIniFile ini(IniPath);
+  int32_t connection = Current ? Current->GetConnection() : Config.Connection;
+  if (connection < 0 || connection > 1) connection = 0;
+  int32_t port = Config.Port;
+  // Still the fallback of a start without any port (the adapter was not
+  // plugged in): the next start is to try the configured ones again. Any
+  // choice of the user's since then leaves other values.
+  if (StartedWithoutPort && connection == 0 && port == 0) {
+    connection = IniConnection;
+    port = IniPort;
+  }
+  ini.WriteString("CONFIG", "CONNECTION", ConnectionNames[connection]);
+  ini.WriteInteger("CONFIG", "PORT", port);
+  for (int n = 1; n <= 6; ++n) {
+    ini.WriteInteger("LCDATA", LcKey("LCZERO", n), Config.LcZero[n - 1]);
+    ini.WriteInteger("LCDATA", LcKey("LCCALFAC", n), Config.LcCalFac[n - 1]);
+  }
+  ini.WriteBool("CONFIG", "TOOLMENU", ModelPtr->ToolMenu);
+  if (SerialHintShown) ini.WriteBool("CONFIG", "SERIALHINTSHOWN", true);
+}
+
+void TFMain::FormDestroy() {
+  Side.Controls().SetEnabled("tmTransferWatch", false);
+  WriteIniKeys();
+  // The views go before the model: the download view's subscriptions are
+  // cancelled on the model's texts, which must still exist then.
+  Previous.reset();
+  Current.reset();
+  // The model writes its own keys and ends channel and thread.
+  ModelPtr.reset();
+  Model = nullptr;
+  Controller.reset();
+  Log.WriteStopBanner();
+  Log.Close();
+}
+
+void TFMain::LogWrite(const std::string& text) { Log.Write(text); }
+
+void TFMain::ShowError(const std::string& message) {
+  Dialogs().MessageBox(message, ApplicationTitle, TMsgIcon::Error, mbOK);
+}
+
+void TFMain::ViewStateChanged() {
+  if (Current) Current->StateChanged();
+}
+
+void TFMain::ViewUpdate() {
+  if (Current) Current->Update();
+}
+
+void TFMain::CloseMainWindow() { Side.CloseWindow(); }
+
+std::string TFMain::IniFileName() const { return IniPath; }
+
+void TFMain::SetMenuVisible(const std::string& item, bool visible) {
+  Menus[item].Visible = visible;
+  Side.Controls().SetVisible(item, visible);
+}
+
+void TFMain::SetMenuEnabled(const std::string& item, bool enabled) {
+  Menus[item].Enabled = enabled;
+  Side.Controls().SetEnabled(item, enabled);
+}
+
+void TFMain::SetMenuChecked(const std::string& item, bool checked) {
+  Menus[item].Checked = checked;
+  Side.Controls().SetChecked(item, checked);
+}
+
+bool TFMain::MenuVisible(const std::string& item) const {
+  const auto found = Menus.find(item);
+  return found == Menus.end() ? TMenuState{}.Visible : found->second.Visible;
+}
+
+bool TFMain::MenuEnabled(const std::string& item) const {
+  const auto found = Menus.find(item);
+  return found == Menus.end() ? TMenuState{}.Enabled : found->second.Enabled;
+}
+
+bool TFMain::MenuChecked(const std::string& item) const {
+  const auto found = Menus.find(item);
+  return found == Menus.end() ? TMenuState{}.Checked : found->second.Checked;
+}
+
+void TFMain::RequestRestart() {
+  CloseRequested = false;
+  RestartPending = true;
+  ModelPtr->StopCommunication();
+}
+
+void TFMain::RetireCurrentView() {
+  Previous.reset();
+  Previous = std::move(Current);
+  if (Previous) Side.HideView(Previous->Side());
+}
+
+void TFMain::InstallView(std::unique_ptr<TFrBase> view) {
+  Current = std::move(view);
+  Side.ShowView(Current->Side());
+  Current->Update();
+  Current->SetConnection(Config.Connection);
+}
+
+void TFMain::SelectConnection(int connection, bool force, bool restart) {
+  if (connection == Config.Connection && !force) return;
+  if (restart && !TransferMayEnd()) {
+    // The view's combo box shows the connection still in force.
+    if (Current) Current->SetConnection(Config.Connection);
+    return;
+  }
+  SwitchConnection(connection, restart);
+}
+
+void TFMain::SwitchConnection(int connection, bool restart) {
+  if (restart) RequestRestart();
+  RetireCurrentView();
+  const bool toSerial = connection == 1 && Config.Connection != 1;
+  Config.Connection = connection == 1 ? 1 : 0;
+  if (toSerial) {
+    // After "None" the port is 0: probe as start-up does, so that the new
+    // channel gets a port that opens.
+    ProbePort();
+    if (Config.Connection == 0)
+      Dialogs().MessageBox("No serial port could be opened. Connect the adapter, then choose \"Serial\" again.",
+                           "Error", TMsgIcon::Error, mbOK);
+  }
+  // Leaving the tool makes it reachable again from its menu.
+  SetMenuChecked("MITotalHexFile", false);
+  SetMenusForTransfer(ModelPtr->InTransfer());
+  if (Config.Connection == 1)
+    InstallView(std::make_unique<TFrSerSwDl>(*this, *ModelPtr, *Controller));
+  else
+    InstallView(std::make_unique<TFrStart>(*this));
+}
+
+void TFMain::MITotalHexFileClick() {
+  // Disabled while a transfer runs (SetMenusForTransfer) and while the tool
+  // is shown.
+  if (!MenuEnabled("MITotalHexFile")) return;
+  RetireCurrentView();
+  InstallView(std::make_unique<TFrToolTotalHex>(*this, *ModelPtr, *Controller));
+}
+
+void TFMain::SelectOperation(int operation) {
+  if (operation == Config.Operation) return;
+  Config.Operation = ModelPtr->SwDl.GetOperation();
+  RequestRestart();
+  if (Current) Current->Update();
+}
+
+void TFMain::MAViewSwDlExecute() { SelectConnection(Config.Connection, true, true); }
+
+void TFMain::FormClick() { MAViewSwDlExecute(); }
+
+bool TFMain::TransferMayEnd() {
+  if (!ModelPtr->InTransfer()) return true;
+  if (!AskAbortDownload()) return false;
+  UASwDlAbort action;
+  Controller->Execute(action);
+  return true;
+}
+
+void TFMain::tmTransferWatchTimer() {
+  if (!ModelPtr) return;
+  // Whatever refreshes the controls sets the menu by the same rule, so a menu
+  // that disagrees means the channel changed since.
+  const bool transfer = ModelPtr->InTransfer();
+  if (MenuVisible("MIView") == !transfer) return;
+  SetMenusForTransfer(transfer);
+  if (Current) Current->TransferChanged();
+}
+
+void TFMain::SetMenusForTransfer(bool transfer) {
+  SetMenuVisible("MIView", !transfer);
+  // Checked while the tool is shown, which keeps its own item disabled.
+  SetMenuEnabled("MITotalHexFile", !transfer && !MenuChecked("MITotalHexFile"));
+}
+
+void TFMain::MIHelpAboutClick() { Side.ShowAboutBox(); }
+
+void TFMain::ViewSettingsExecute() {
+  TModelSwDl& swdl = ModelPtr->SwDl;
+  TDlgConfigData record(Config);
+  record.ParitySelectable = swdl.IsParameterUpload();
+  record.BaudSelectable = swdl.IsTRX5170Download();
+  record.Baud = swdl.GetBaudRate();
+  record.Parity = swdl.GetParity();
+  {
+    TDlgConfig dialog(record);
+    Side.RunSettingsDialog(dialog);
+  }
+  if (!record.Applied) return;
+  const bool modeChanged = record.ModeIndex != Config.Connection;
+  const bool portChanged = record.Port != Config.Port;
+  const bool baudChanged = swdl.IsTRX5170Download() && record.Baud != swdl.GetBaudRate();
+  const bool parityChanged = swdl.IsParameterUpload() && record.Parity != swdl.GetParity();
+  if (!modeChanged && !portChanged && !baudChanged && !parityChanged) return;
+  // The new settings restart the communication; No keeps the transfer and
+  // the settings in force.
+  if (!TransferMayEnd()) return;
+  if (portChanged) Config.Port = record.Port;
+  if (baudChanged) swdl.SetBaudRate(record.Baud);
+  if (parityChanged) swdl.SetParity(record.Parity);
+  // A new mode shows its view, as the view's own combo box does.
+  if (modeChanged)
+    SwitchConnection(record.ModeIndex, true);
+  else
+    RequestRestart();
+}
+
+void TFMain::MIFileExitClick() { Side.CloseWindow(); }
+
+bool TFMain::FormCloseQuery() {
+  if (RestartPending) return false;
+  if (CommEnded) {
+    Side.HideCommClosing();
+    return true;
+  }
+  if (Dialogs().MessageBox("Close communication?", "Close", TMsgIcon::Warning, mbYes | mbNo) == mbYes) {
+    Side.ShowCommClosing();
+    Side.HideWindow();
+    ModelPtr->StopCommunication();
+    CloseRequested = true;
+  } else {
+    CloseRequested = true;
+    Side.HideCommClosing();
+  }
+  return false;
+}

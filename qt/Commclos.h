@@ -1,0 +1,13 @@
+// The small modeless dialog shown while the communication ends for exit.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+class TCommClosing : public QDialog {
+ public:
+  explicit TCommClosing(QWidget* parent = nullptr);
+
+  QLabel* CommClosingText;
+};

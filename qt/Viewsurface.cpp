@@ -1,0 +1,8 @@
+#include "qt/Layout.h"
+
+#include <QWidget>
+
+void MakeViewSurface(QWidget* frame) {
+  frame->setAttribute(Qt::WA_NoMousePropagation);
+  frame->setAutoFillBackground(true);
+}

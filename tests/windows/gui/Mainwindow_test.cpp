@@ -1,0 +1,258 @@
+// The Win32 main window on the desktop logic: its title, size, menus and
+// shortcuts, the start view and the switch to the download view and back,
+// the settings dialog "Configuration" (font, places, Apply, Cancel,
+// Escape), About, and the close hand-shake with the closing dialog.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "desk/Mainform.h"
+#include "tests/windows/gui/Mainfixture.h"
+#include "win/Commclos.h"
+#include "win/Dpi.h"
+
+namespace {
+
+std::vector<std::string> MenuBarTexts(HMENU bar) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < GetMenuItemCount(bar); ++i) {
+    char text[64] = {};
+    GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof(text), MF_BYPOSITION);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+TEST_F(MainWindowTest, TheWindowHasItsTitleSizeAndMenusAndShowsTheStartView) {
+  struct Case {
+    const char* Ini;
+    std::vector<std::string> Menus;
+    int ViewItems;
+  };
+  const Case cases[] = {
+      {"TOOLMENU=0\r\n", {"&File", "&View", "&Help"}, 1},
+      {"TOOLMENU=1\r\n", {"&File", "&View", "&Tools", "&Help"}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Ini);
+    Start(std::string("[CONFIG]\r\nCONNECTION=None\r\n") + c.Ini);
+    HWND main = Form->Handle();
+    EXPECT_EQ(TextOf(main), "QMScaleService.091116.1.7");
+    const int dpi = WindowDpi(main);
+    RECT r;
+    GetWindowRect(main, &r);
+    EXPECT_EQ(r.right - r.left, ScaleToDpi(1024, dpi));
+    EXPECT_EQ(r.bottom - r.top, ScaleToDpi(768, dpi));
+    EXPECT_EQ(r.top, std::max(0L, (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top) - 10) / 2));
+    EXPECT_EQ(MenuBarTexts(GetMenu(main)), c.Menus);
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(GetMenu(main), 1)), c.ViewItems);
+    const RECT bevel = BoundsInParent(Control(main, "TopBevel"));
+    EXPECT_EQ(bevel.top, 0);
+    EXPECT_EQ(bevel.bottom - bevel.top, ScaleToDpi(2, dpi));
+
+    EXPECT_EQ(TextOf(ViewControl("lConnection")), "Connection type:");
+    HWND type = ViewControl("cbConnectionType");
+    EXPECT_EQ(ComboItems(type), (std::vector<std::string>{"None", "Serial"}));
+    EXPECT_EQ(ComboIndex(type), 0);
+    const RECT place = BoundsInParent(type);
+    EXPECT_EQ(place.left, ScaleToDpi(104, dpi));
+    EXPECT_EQ(place.top, ScaleToDpi(8, dpi));
+    Destroy();
+  }
+}
+
+TEST_F(MainWindowTest, SerialInTheStartViewShowsTheDownloadViewAndNoneThereBringsTheStartViewBack) {
+  ASSERT_NE(FilePort, 0) << "run under tests/windows/compair";
+  Start("[CONFIG]\r\nCONNECTION=None\r\n");
+  HWND startPanel = ShownView();
+  Pick(ViewControl("cbConnectionType"), 1);
+  ASSERT_TRUE(WaitForRestart());
+  EXPECT_NE(ShownView(), startPanel);
+  EXPECT_EQ(TextOf(ViewControl("bOpen")), "Open");
+  EXPECT_EQ(ComboIndex(ViewControl("cbConnectionType")), 1);
+  EXPECT_FALSE(IsShown(startPanel)) << "the replaced view stays, hidden, until the next switch";
+  EXPECT_TRUE(IsWindow(startPanel));
+
+  Pick(ViewControl("cbConnectionType"), 0);
+  ASSERT_TRUE(WaitForRestart());
+  EXPECT_EQ(TextOf(ViewControl("lConnection")), "Connection type:");
+  EXPECT_FALSE(IsWindow(startPanel)) << "destroyed at the switch after the one that replaced it";
+  EXPECT_EQ(Form->Logic().Config.Connection, 0);
+}
+
+TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChangesNothing) {
+  Start("[CONFIG]\r\nCONNECTION=None\r\n");
+  std::string title;
+  LOGFONTA font{};
+  int dpi = 0;
+  SIZE client{};
+  std::vector<std::string> tabOrder;
+  std::vector<std::string> modes;
+  struct Place {
+    const char* Name;
+    int Left, Top;
+    const char* Text;
+  };
+  const Place places[] = {{"LMode", 32, 16, "Mode:"},        {"cbMode", 72, 12, nullptr},
+                          {"LPort", 32, 48, "Port:"},        {"cbPort", 72, 44, nullptr},
+                          {"BOk", 336, 568, "&Apply"},       {"BCancel", 488, 568, "&Cancel"}};
+  std::vector<RECT> seen;
+  std::vector<std::string> texts;
+  WhileModal([&] {
+    HWND dialog = Form->SettingsDialog();
+    ASSERT_NE(dialog, nullptr);
+    title = TextOf(dialog);
+    dpi = WindowDpi(dialog);
+    RECT r;
+    GetClientRect(dialog, &r);
+    client = SIZE{r.right, r.bottom};
+    GetObjectA(reinterpret_cast<HFONT>(SendMessageA(Control(dialog, "BOk"), WM_GETFONT, 0, 0)), sizeof(font), &font);
+    // From Apply on; the baud rate and parity are hidden for operation 0,
+    // the port disabled for mode None.
+    HWND control = Control(dialog, "BOk");
+    for (int i = 0; i < 4; ++i, control = GetNextDlgTabItem(dialog, control, FALSE))
+      tabOrder.push_back(ControlName(control));
+    modes = ComboItems(Control(dialog, "cbMode"));
+    for (const Place& p : places) {
+      RECT b = BoundsInParent(Control(dialog, p.Name));
+      seen.push_back(b);
+      texts.push_back(TextOf(Control(dialog, p.Name)));
+    }
+    Click(Control(dialog, "BCancel"));
+  });
+  Choose("MIViewSettings");
+  EXPECT_EQ(title, "Configuration");
+  EXPECT_EQ(client.cx, ScaleToDpi(862, dpi));
+  EXPECT_EQ(client.cy, ScaleToDpi(606, dpi));
+  EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
+  EXPECT_EQ(tabOrder, (std::vector<std::string>{"BOk", "BCancel", "cbMode", "BOk"}));
+  EXPECT_EQ(modes, (std::vector<std::string>{"None", "Serial"}));
+  ASSERT_EQ(seen.size(), std::size(places));
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].left, ScaleToDpi(places[i].Left, dpi)) << places[i].Name;
+    EXPECT_EQ(seen[i].top, ScaleToDpi(places[i].Top, dpi)) << places[i].Name;
+    if (places[i].Text) {
+      EXPECT_EQ(texts[i], places[i].Text);
+    }
+  }
+  EXPECT_EQ(Form->SettingsDialog(), nullptr);
+  EXPECT_FALSE(Form->Logic().RestartPending) << "Cancel: no restart";
+  EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
+}
+
+TEST_F(MainWindowTest, ApplyInTheSettingsDialogRestartsWithTheNewModeAndItsView) {
+  ASSERT_NE(FilePort, 0) << "run under tests/windows/compair";
+  Start("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  HWND view = ShownView();
+  WhileModal([&] {
+    HWND dialog = Form->SettingsDialog();
+    Pick(Control(dialog, "cbMode"), 0);
+    Click(Control(dialog, "BOk"));
+  });
+  Choose("MIViewSettings");
+  EXPECT_TRUE(Form->Logic().RestartPending);
+  ASSERT_TRUE(WaitForRestart());
+  EXPECT_EQ(Form->Logic().Config.Connection, 0);
+  EXPECT_NE(ShownView(), view);
+  EXPECT_EQ(TextOf(ViewControl("lConnection")), "Connection type:") << "the start view of mode None";
+}
+
+TEST_F(MainWindowTest, EscapeAndCtrlSReachTheSettingsDialogAsTheKeysDo) {
+  Start("[CONFIG]\r\nCONNECTION=None\r\n");
+  bool opened = false;
+  WhileModal([&] {
+    HWND dialog = Form->SettingsDialog();
+    opened = dialog != nullptr;
+    // Escape from the keyboard, through the dialog's keys.
+    PostMessageA(Control(dialog, "BOk"), WM_KEYDOWN, VK_ESCAPE, 0);
+  });
+  // Ctrl+S as the keyboard gives it, through the window's shortcuts.
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  BYTE pressed[256];
+  std::copy(std::begin(keys), std::end(keys), pressed);
+  pressed[VK_CONTROL] = 0x80;
+  SetKeyboardState(pressed);
+  MSG msg{Form->Handle(), WM_KEYDOWN, 'S', 0, 0, {}};
+  const bool handled = Form->PreTranslate(msg);
+  SetKeyboardState(keys);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Form->SettingsDialog(), nullptr) << "Escape closed it";
+  EXPECT_FALSE(Form->Logic().RestartPending);
+}
+
+TEST_F(MainWindowTest, AboutShowsTheProgramsFactsUntilOk) {
+  Start();
+  std::string title, text;
+  WhileModal([&] {
+    HWND box = Form->AboutBox();
+    ASSERT_NE(box, nullptr);
+    title = TextOf(box);
+    text = TextOf(Control(box, "lText"));
+    Click(Control(box, "BOk"));
+  });
+  Choose("MIHelpAbout");
+  EXPECT_EQ(title, "About");
+  EXPECT_NE(text.find("Quelmark Electric Scale Service"), std::string::npos) << text;
+  EXPECT_NE(text.find("Win32 common controls"), std::string::npos) << text;
+  EXPECT_NE(text.find("INI file: "), std::string::npos) << text;
+  EXPECT_EQ(Form->AboutBox(), nullptr);
+}
+
+HWND ShowWatch = nullptr;
+bool ShownWatched = false;
+
+LRESULT CALLBACK WatchShow(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code >= 0 && message->hwnd == ShowWatch && message->message == WM_SHOWWINDOW && message->wParam)
+    ShownWatched = true;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainWindowTest, CloseAsksFirstNoKeepsTheWindowYesShowsTheClosingDialogUntilTheThreadEnded) {
+  Start();
+  Dialogs.Answers = {mbNo};
+  SendMessageA(Form->Handle(), WM_CLOSE, 0, 0);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  const TShownMessage& question = Dialogs.Messages[0];
+  EXPECT_EQ(question.Text, "Close communication?");
+  EXPECT_EQ(question.Caption, "Close");
+  EXPECT_EQ(question.Icon, TMsgIcon::Warning);
+  EXPECT_EQ(question.Buttons, mbYes | mbNo);
+  EXPECT_EQ(Closes, 0);
+  EXPECT_FALSE(Form->Closed());
+
+  // File, Exit asks the same. The closing dialog shows and goes again
+  // within one pass of the loop here (the stand-in channel ends at once):
+  // its showing is watched as the system sends it.
+  Dialogs.Answers = {mbYes};
+  ShowWatch = Form->CommClosing().Handle();
+  ShownWatched = false;
+  HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchShow, nullptr, GetCurrentThreadId());
+  Choose("MIFileExit");
+  const bool closed = RunUntil([&] { return Closes == 1; });
+  UnhookWindowsHookEx(hook);
+  ASSERT_TRUE(closed);
+  const bool closingShown = ShownWatched;
+  EXPECT_EQ(Dialogs.Messages.size(), 2u);
+  EXPECT_TRUE(closingShown);
+  EXPECT_TRUE(Form->Closed());
+  EXPECT_FALSE(IsWindowVisible(Form->Handle()));
+  EXPECT_FALSE(IsWindowVisible(Form->CommClosing().Handle())) << "closed with the window";
+}
+
+TEST_F(MainWindowTest, ACloseWhileARestartIsPendingIsRefusedWithoutAQuestion) {
+  ASSERT_NE(FilePort, 0) << "run under tests/windows/compair";
+  Start("[CONFIG]\r\nCONNECTION=None\r\n");
+  Pick(ViewControl("cbConnectionType"), 1);
+  ASSERT_TRUE(Form->Logic().RestartPending);
+  SendMessageA(Form->Handle(), WM_CLOSE, 0, 0);
+  SendMessageA(Form->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(Dialogs.Messages.empty());
+  EXPECT_EQ(Closes, 0);
+  ASSERT_TRUE(WaitForRestart());
+}
+
+}  // namespace

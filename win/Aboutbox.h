@@ -1,0 +1,28 @@
+// Help, About: the modal box "About" with the program's facts (version,
+// build, the system's controls, INI file, log file, COM ports) in a
+// read-only text the technician can select and copy, and OK.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "win/Controls.h"
+#include "win/Dialogwindow.h"
+
+class TFMain;
+
+// The line that names the controls the app is drawn with and their version.
+std::string ToolkitLine();
+
+class TAboutBox {
+ public:
+  TAboutBox(HWND owner, const TFMain& main);
+
+  HWND Handle() const { return Dialog.Handle(); }
+  void RunModal() { Dialog.RunModal(); }
+
+ private:
+  TDialogWindow Dialog;
+  TControls Controls;
+};

@@ -1,0 +1,209 @@
+#include "win/Viewpanel.h"
+
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "win/Dpi.h"
+#include "win/Memo.h"
+#include "win/Progressbar.h"
+#include "win/Stringgrid.h"
+#include "win/Wintext.h"
+
+namespace {
+constexpr const wchar_t* PanelClass = L"QMSSViewPanel";
+
+void RegisterPanelClass(WNDPROC proc) {
+  static bool registered = false;
+  if (registered) return;
+  WNDCLASSEXW wc = {};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = PanelClass;
+  RegisterClassExW(&wc);
+  registered = true;
+}
+}  // namespace
+
+COLORREF BarFill(TBarLook look) {
+  switch (look) {
+    case TBarLook::Failed:
+      return RGB(0xC0, 0x1C, 0x28);
+    case TBarLook::Stopped:
+      return GetSysColor(COLOR_3DSHADOW);
+    case TBarLook::Running:
+    default:
+      return CLR_DEFAULT;
+  }
+}
+
+TViewPanel::TViewPanel(HWND parent, int designWidth, int designHeight) {
+  RegisterPanelClass(PanelProc);
+  const int dpi = WindowDpi(parent);
+  // WS_EX_CONTROLPARENT: Tab walks into the panel's controls.
+  Panel = CreateWindowExW(WS_EX_CONTROLPARENT, PanelClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0,
+                          ScaleToDpi(designWidth, dpi), ScaleToDpi(designHeight, dpi), parent, nullptr,
+                          GetModuleHandleW(nullptr), this);
+  if (!Panel) throw std::runtime_error("the system made no view panel (error " + std::to_string(GetLastError()) + ")");
+  auto font = reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0));
+  if (!font) font = OwnFont = MakeMessageFont(dpi);
+  Ctl = std::make_unique<TControls>(Panel, dpi, font);
+  Hints = std::make_unique<THints>(Panel);
+}
+
+TViewPanel::~TViewPanel() {
+  Hints.reset();
+  Ctl.reset();
+  // The adopted controls first: their windows go with their hosts.
+  Bars.clear();
+  Grids.clear();
+  Memos.clear();
+  SetWindowLongPtrW(Panel, GWLP_USERDATA, 0);
+  DestroyWindow(Panel);
+  if (OwnFont) DeleteObject(OwnFont);
+}
+
+LRESULT CALLBACK TViewPanel::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  auto* self = reinterpret_cast<TViewPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self && self->Ctl) {
+    switch (message) {
+      case WM_COMMAND:
+        if (self->Ctl->Command(wParam, lParam)) return 0;
+        break;
+      case WM_SIZE: {
+        const int dpi = self->Ctl->Dpi();
+        self->FitToFrame(MulDiv(LOWORD(lParam), DesignDpi, dpi), MulDiv(HIWORD(lParam), DesignDpi, dpi));
+        return 0;
+      }
+      case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(self->Ctl->Font());
+      default:
+        break;
+    }
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TMemo& TViewPanel::AddMemo(const std::string& name, int left, int top, int width, int height) {
+  auto memo = std::make_unique<TMemo>(Panel, left, top, width, height);
+  Ctl->Adopt(name, memo->Handle(), left, top, width, height);
+  return *(Memos[name] = std::move(memo));
+}
+
+TStringGrid& TViewPanel::AddGrid(const std::string& name, int left, int top, int width, int height) {
+  auto grid = std::make_unique<TStringGrid>(Panel, left, top, width, height);
+  Ctl->Adopt(name, grid->Handle(), left, top, width, height);
+  return *(Grids[name] = std::move(grid));
+}
+
+TProgressBar& TViewPanel::AddBar(const std::string& name, int left, int top, int width, int height) {
+  auto bar = std::make_unique<TProgressBar>(Panel, left, top, width, height);
+  Ctl->Adopt(name, bar->Handle(), left, top, width, height);
+  return *(Bars[name] = std::move(bar));
+}
+
+TMemo* TViewPanel::Memo(const std::string& name) const {
+  const auto found = Memos.find(name);
+  return found == Memos.end() ? nullptr : found->second.get();
+}
+
+TStringGrid* TViewPanel::Grid(const std::string& name) const {
+  const auto found = Grids.find(name);
+  return found == Grids.end() ? nullptr : found->second.get();
+}
+
+TProgressBar* TViewPanel::Bar(const std::string& name) const {
+  const auto found = Bars.find(name);
+  return found == Bars.end() ? nullptr : found->second.get();
+}
+
+TMemo& TViewPanel::NeedMemo(const std::string& name) const {
+  if (TMemo* memo = Memo(name)) return *memo;
+  throw std::logic_error("no memo named " + name + " on this view");
+}
+
+TStringGrid& TViewPanel::NeedGrid(const std::string& name) const {
+  if (TStringGrid* grid = Grid(name)) return *grid;
+  throw std::logic_error("no string grid named " + name + " on this view");
+}
+
+void TViewPanel::SetText(const std::string& control, const std::string& text) { Ctl->SetText(control, text); }
+
+void TViewPanel::SetHint(const std::string& control, const std::string& text) { Hints->Set(Ctl->Find(control), text); }
+
+void TViewPanel::SetVisible(const std::string& control, bool visible) { Ctl->SetVisible(control, visible); }
+
+void TViewPanel::SetEnabled(const std::string& control, bool enabled) { Ctl->SetEnabled(control, enabled); }
+
+void TViewPanel::SetChecked(const std::string&, bool) {}  // a view has no menu items
+
+void TViewPanel::SetItems(const std::string& control, const std::vector<std::string>& items) {
+  Ctl->SetItems(control, items);
+}
+
+void TViewPanel::SetItemIndex(const std::string& control, int index) { Ctl->SetItemIndex(control, index); }
+
+// The views' combo boxes list fixed names: their entries carry no tooltips.
+void TViewPanel::SetItemHints(const std::string&, const std::vector<std::string>&) {}
+
+void TViewPanel::MoveToLeftOf(const std::string& control, const std::string& other) {
+  Ctl->SetBounds(control, Ctl->DesignBounds(other).left, -1);
+}
+
+int TViewPanel::TextWidth(const std::string& control, const std::string& text) {
+  HDC dc = GetDC(Panel);
+  HGDIOBJ old = SelectObject(dc, Ctl->Font());
+  SIZE size = {};
+  const std::wstring wide = AnsiToWide(text);
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(Panel, dc);
+  return MulDiv(size.cx, DesignDpi, Ctl->Dpi());
+}
+
+void TViewPanel::MemoClear(const std::string& control) { NeedMemo(control).Clear(); }
+
+void TViewPanel::MemoAppend(const std::string& control, const std::vector<std::string>& lines) {
+  NeedMemo(control).Append(lines);
+}
+
+void TViewPanel::MemoShowLines(const std::string& control, std::shared_ptr<const std::vector<std::string>> lines) {
+  NeedMemo(control).ShowLines(std::move(lines));
+}
+
+void TViewPanel::GridLayout(const std::string& control, const std::vector<TGridColumn>& columns, int rowCount) {
+  NeedGrid(control).Layout(columns, rowCount);
+}
+
+void TViewPanel::GridSetRowCount(const std::string& control, int rows) { NeedGrid(control).SetRowCount(rows); }
+
+void TViewPanel::GridSetColWidth(const std::string& control, int col, int width) {
+  NeedGrid(control).SetColWidth(col, width);
+}
+
+void TViewPanel::GridSetCell(const std::string& control, int col, int row, const std::string& text) {
+  NeedGrid(control).SetCell(col, row, text);
+}
+
+void TViewPanel::GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
+                                 int32_t length) {
+  NeedGrid(control).ShowHexDump(std::move(byteAt), base, length);
+}
+
+void TViewPanel::ShowBar(const std::string& control, const TBarState& bar) {
+  TProgressBar* shown = Bar(control);
+  if (!shown) throw std::logic_error("no progress bar named " + control + " on this view");
+  shown->SetRange(bar.Minimum, bar.Maximum);
+  shown->SetPosition(bar.Value);
+  shown->SetFill(BarFill(bar.Look));
+  shown->SetText(bar.Text);
+  Ctl->SetVisible(control, bar.Visible);
+}

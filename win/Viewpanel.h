@@ -1,0 +1,86 @@
+// The panel a view's widget side is drawn on: a child window of the main
+// window's client area holding the view's controls (TControls, by form name)
+// and, adopted among them by name, its memo, string grid and progress bar.
+// It implements the seam for all of them, so that a view's widget side only
+// makes its controls and forwards their events.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "desk/Widgetside.h"
+#include "win/Controls.h"
+#include "win/Hints.h"
+
+class TMemo;
+class TProgressBar;
+class TStringGrid;
+
+class TViewPanel : public TWidgetSide {
+ public:
+  ~TViewPanel() override;
+
+  HWND Handle() const { return Panel; }
+  TControls& Controls() { return *Ctl; }
+  const TControls& Controls() const { return *Ctl; }
+  // Null when the view has no such control.
+  TMemo* Memo(const std::string& name) const;
+  TStringGrid* Grid(const std::string& name) const;
+  TProgressBar* Bar(const std::string& name) const;
+  HWND HintWindow() const { return Hints ? Hints->Handle() : nullptr; }
+
+  // TWidgetSide.
+  void SetText(const std::string& control, const std::string& text) override;
+  void SetHint(const std::string& control, const std::string& text) override;
+  void SetVisible(const std::string& control, bool visible) override;
+  void SetEnabled(const std::string& control, bool enabled) override;
+  void SetChecked(const std::string& control, bool checked) override;
+  void SetItems(const std::string& control, const std::vector<std::string>& items) override;
+  void SetItemIndex(const std::string& control, int index) override;
+  void SetItemHints(const std::string& control, const std::vector<std::string>& hints) override;
+  void MoveToLeftOf(const std::string& control, const std::string& other) override;
+  int TextWidth(const std::string& control, const std::string& text) override;
+  void MemoClear(const std::string& control) override;
+  void MemoAppend(const std::string& control, const std::vector<std::string>& lines) override;
+  void MemoShowLines(const std::string& control, std::shared_ptr<const std::vector<std::string>> lines) override;
+  void GridLayout(const std::string& control, const std::vector<TGridColumn>& columns, int rowCount) override;
+  void GridSetRowCount(const std::string& control, int rows) override;
+  void GridSetColWidth(const std::string& control, int col, int width) override;
+  void GridSetCell(const std::string& control, int col, int row, const std::string& text) override;
+  void GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
+                       int32_t length) override;
+  void ShowBar(const std::string& control, const TBarState& bar) override;
+
+ protected:
+  // A hidden panel on parent, designWidth by designHeight at 96 DPI.
+  TViewPanel(HWND parent, int designWidth, int designHeight);
+
+  // Made here and adopted by name; bounds in pixels at 96 DPI.
+  TMemo& AddMemo(const std::string& name, int left, int top, int width, int height);
+  TStringGrid& AddGrid(const std::string& name, int left, int top, int width, int height);
+  TProgressBar& AddBar(const std::string& name, int left, int top, int width, int height);
+
+  // The panel's client area changed; width and height in pixels at 96 DPI.
+  virtual void FitToFrame(int width, int height) {}
+
+ private:
+  static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  TMemo& NeedMemo(const std::string& name) const;
+  TStringGrid& NeedGrid(const std::string& name) const;
+
+  HWND Panel = nullptr;
+  HFONT OwnFont = nullptr;  // when the parent has none to lend
+  std::unique_ptr<TControls> Ctl;
+  std::unique_ptr<THints> Hints;
+  std::map<std::string, std::unique_ptr<TMemo>> Memos;
+  std::map<std::string, std::unique_ptr<TStringGrid>> Grids;
+  std::map<std::string, std::unique_ptr<TProgressBar>> Bars;
+};
+
+// The fill of the progress bar for a look: the system's highlight while a
+// run is under way or after one completed, the error colour #C01C28 after a
+// failure, the system's dark grey (the shadow of 3-D elements) after a stop.
+COLORREF BarFill(TBarLook look);
