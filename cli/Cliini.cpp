@@ -29,13 +29,11 @@ std::string CliIniPath(const std::string& iniOption) {
     }
   }
 
-  std::string config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/')
-    config = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    config = std::string(home) + "/.config";
-  if (config.empty()) return folder.empty() ? IniName : folder + "/" + IniName;
-  return config + "/QMScaleService/" + IniName;
+  // Where the desktop app keeps its INI when its own folder is not writable
+  // (~/.config/QMScaleService, %APPDATA%\QMScaleService).
+  const std::string settings = UserSettingsFolder();
+  if (settings.empty()) return folder.empty() ? IniName : folder + "/" + IniName;
+  return settings + "/" + IniName;
 }
 
 bool IniReadable(const std::string& path, std::string& error) {

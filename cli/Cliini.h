@@ -3,8 +3,9 @@
 //   1. --ini FILE, then $QMSS_INI;
 //   2. QMScaleService.INI beside qmss, then in ../app/ from qmss's folder
 //      (the build tree's layout), the first that exists;
-//   3. $XDG_CONFIG_HOME/QMScaleService/QMScaleService.INI, or the same under
-//      ~/.config (where an installed desktop app keeps it).
+//   3. QMScaleService.INI in the user's settings folder ($XDG_CONFIG_HOME or
+//      ~/.config, on Windows %APPDATA%, each with QMScaleService\), where an
+//      installed desktop app keeps it.
 // A file that does not exist gives every key its default.
 #pragma once
 

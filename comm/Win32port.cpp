@@ -103,6 +103,7 @@ bool TWin32Port::Open(const std::string& devicePath) {
     Close();
     return false;
   }
+  FineTimer = std::make_unique<TFineTimerHold>();
   NoteOpened();
   return true;
 }
@@ -111,6 +112,7 @@ void TWin32Port::Close() {
   if (!Port) return;
   CloseHandle(AsHandle(Port));
   Port = nullptr;
+  FineTimer.reset();
 }
 
 bool TWin32Port::ApplyTimeouts(uint32_t readTotalMs, uint32_t writeTotalMs) {

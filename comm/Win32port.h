@@ -3,13 +3,17 @@
 // from the settings text with BuildCommDCBA and SetCommState, and reads and
 // writes whose waits SetCommTimeouts bounds. When the bytes have left the
 // line and the time-out rules are kept by TSerialPort, as for every backend.
+// While open it holds the system timer at 1 ms, so that the read time-outs
+// and the worker's short sleeps are not rounded up to the default tick.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "comm/Serialport.h"
+#include "comm/Timerresolution.h"
 
 class TWin32Port : public TSerialPort {
  public:
@@ -45,4 +49,6 @@ class TWin32Port : public TSerialPort {
   bool ApplyTimeouts(uint32_t readTotalMs, uint32_t writeTotalMs);
 
   void* Port = nullptr;  // the HANDLE; nullptr when closed
+  // The 1 ms system timer, held while the port is open (comm/Timerresolution.h).
+  std::unique_ptr<TFineTimerHold> FineTimer;
 };

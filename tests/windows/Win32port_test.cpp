@@ -223,6 +223,27 @@ TEST_F(ComPair, ClosedPortRefusesEveryCallAndOpensAgain) {
   EXPECT_EQ(Receive(Near, 5, 10000), "again");
 }
 
+// The 1 ms system timer is held exactly while a port is open: asked for by
+// each open, given back by each close (and by the destructor), and granted.
+TEST_F(ComPair, PortsHoldTheFineTimerWhileOpen) {
+  EXPECT_EQ(FineTimerState().Holds, 2);
+  EXPECT_TRUE(FineTimerState().Granted);
+  Far.Close();
+  EXPECT_EQ(FineTimerState().Holds, 1);
+  Far.Close();
+  EXPECT_EQ(FineTimerState().Holds, 1) << "a second close gives back nothing more";
+  {
+    TWin32Port third;
+    ASSERT_TRUE(third.Open(FarName));
+    EXPECT_EQ(FineTimerState().Holds, 2);
+  }
+  EXPECT_EQ(FineTimerState().Holds, 1) << "the destructor gives the hold back";
+  ASSERT_TRUE(Near.Open(NearName)) << "reopening an open port";
+  EXPECT_EQ(FineTimerState().Holds, 1) << "reopening drops the old hold";
+  Near.Close();
+  EXPECT_EQ(FineTimerState().Holds, 0);
+}
+
 TEST_F(ComPair, SecondOpenIsRefusedAsHeldByAnother) {
   if (UnderWine()) GTEST_SKIP() << "Wine opens a COM port more than once";
   TWin32Port second;
@@ -253,6 +274,7 @@ TEST(Win32PortOpen, FailureCauses) {
     TWin32Port port;
     EXPECT_FALSE(port.Open(c.Path));
     EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(FineTimerState().Holds, 0) << "a port that did not open holds no timer";
     EXPECT_EQ(port.OpenFailure().Fault, c.Expected);
     EXPECT_NE(port.OpenFailure().Error, 0);
     const std::string told = PortOpenCause("COM9", c.Path, port.OpenFailure());
