@@ -10,7 +10,9 @@
 #include "comm/Portmap.h"
 #include "core/Session.h"
 #include "files/Logfile.h"
+#ifndef _WIN32
 #include "tests/support/Pty.h"
+#endif
 #include "tests/support/Tempdir.h"
 #include "tests/support/Testhost.h"
 
@@ -85,6 +87,8 @@ TEST(Session, WithoutLogWritesNoBannersAndTheModelWritesItsIniKeys) {
   EXPECT_NE(ReadWholeFile(host.IniFileName()).find("OPERATION=Parameters from PC to device"), std::string::npos);
 }
 
+// The probe runs on pseudo-terminals, which Windows lacks.
+#ifndef _WIN32
 class PortProbe : public ::testing::Test {
  protected:
   void SetUp() override { SetComOverrides({}); }
@@ -115,5 +119,6 @@ TEST_F(PortProbe, KeepsAConfiguredPortThatOpensElseTakesTheLowestThatOpens) {
     }
   }
 }
+#endif
 
 }  // namespace
