@@ -10,6 +10,10 @@ namespace {
 
 constexpr UINT WM_POSTEDCALL = WM_APP + 1;
 constexpr const char* LoopWindowClass = "QmssHostLoop";
+// Above every id StartTimer hands out.
+constexpr UINT_PTR StrayCallTimerId = ~static_cast<UINT_PTR>(0);
+// How soon a call whose message went astray still runs.
+constexpr UINT StrayCallCheckMs = 50;
 
 }  // namespace
 
@@ -27,9 +31,15 @@ TWinHostLoop::TWinHostLoop() : HostThread(GetCurrentThreadId()) {
     throw std::runtime_error("the host loop's window could not be made (error " + std::to_string(GetLastError()) +
                              ")");
   SetWindowLongPtrA(Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  // Under Wine a posted call's message was seen to vanish while the main
+  // window closed after a message box; the worker then waited for ever on
+  // a call that never ran. A timer's message cannot be lost that way (the
+  // system makes it when the queue is read), so it serves what is left.
+  SetTimer(Window, StrayCallTimerId, StrayCallCheckMs, nullptr);
 }
 
 TWinHostLoop::~TWinHostLoop() {
+  KillTimer(Window, StrayCallTimerId);
   for (const auto& [id, fn] : Timers) KillTimer(Window, static_cast<UINT_PTR>(id));
   SetWindowLongPtrA(Window, GWLP_USERDATA, 0);
   DestroyWindow(Window);
@@ -41,6 +51,10 @@ LRESULT CALLBACK TWinHostLoop::WindowProc(HWND window, UINT message, WPARAM wPar
   // the loop goes on.
   if (loop && message == WM_POSTEDCALL) {
     Guarded([loop] { loop->RunOnePosted(); });
+    return 0;
+  }
+  if (loop && message == WM_TIMER && wParam == StrayCallTimerId) {
+    Guarded([loop] { loop->RunStrayCalls(); });
     return 0;
   }
   if (loop && message == WM_TIMER) {
@@ -68,6 +82,14 @@ void TWinHostLoop::RunOnePosted() {
     if (!Posted.empty()) MessageQueued = PostMessageA(Window, WM_POSTEDCALL, 0, 0) != FALSE;
   }
   fn();
+}
+
+void TWinHostLoop::RunStrayCalls() {
+  {
+    std::lock_guard<std::mutex> lock(Lock);
+    if (Posted.empty()) return;
+  }
+  RunOnePosted();
 }
 
 uint64_t TWinHostLoop::StartTimer(int milliseconds, std::function<void()> fn) {

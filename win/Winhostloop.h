@@ -34,6 +34,8 @@ class TWinHostLoop : public THostLoop {
   // wait, so a modal loop inside the call serves the rest in order.
   void RunOnePosted();
   void RunTimer(uint64_t id);
+  // A call left in the queue without its message.
+  void RunStrayCalls();
   // Serves the messages of the hidden window now in the queue; whether any.
   bool ServeWaiting();
 
