@@ -95,6 +95,9 @@ class SimDevice {
   // on the line would have seen, not the time this thread took to look.
   std::chrono::steady_clock::duration SilenceBeforeLastByte() const { return LastGap; }
   std::chrono::steady_clock::duration SilenceNow() const;
+  // The latest moment the line was seen to bring nothing from the host; a
+  // device's timers run up to here, not up to a late wake-up of this thread.
+  std::chrono::steady_clock::time_point LineQuietUntil() const { return Pty.QuietUntil(); }
   // An answer to the host, open to the drop, noise and split faults.
   void Answer(std::vector<uint8_t> bytes, const std::string& what);
   // Bytes straight onto the line, no faults.
