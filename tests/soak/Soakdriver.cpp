@@ -108,7 +108,7 @@ bool Spawn(const SoakSettings& settings, Child& child) {
   // The run's own deadline comes first; this one catches a run that hangs
   // where no deadline looks (a dead-locked shutdown, a stuck sanitizer).
   const int deadline = settings.Deadline > 0 ? settings.Deadline : SoakRunDeadline(child.Kind);
-  const auto limit = std::chrono::duration<double>((deadline + 30.0) * settings.Scale);
+  const auto limit = std::chrono::duration<double>((deadline + 60.0) * settings.Scale);
   child.KillAt = child.Started + std::chrono::duration_cast<Clock::duration>(limit);
   return rc == 0;
 }
@@ -123,7 +123,9 @@ SoakResult Collect(const Child& child, int status) {
   std::string trouble;
   if (child.Killed) {
     result.Hung = true;
-    trouble = "hang: killed after " + std::to_string(static_cast<int>(result.Seconds)) + " s";
+    // A run that gave its verdict and then did not end hung in its shutdown.
+    trouble = "hang: killed after " + std::to_string(static_cast<int>(result.Seconds)) + " s" +
+              (parsed ? " (in the shutdown after its verdict)" : "");
   } else if (WIFSIGNALED(status)) {
     trouble = std::string("crash: ") + strsignal(WTERMSIG(status));
   } else if (!parsed) {

@@ -37,7 +37,7 @@ class Run {
     Result.Seed = seed;
   }
 
-  SoakResult Go() {
+  SoakResult Go(const std::function<void(const SoakResult&)>& verdict) {
     Clock.start();
     Result.Failure = Perform();
     for (const auto& device : {First.get(), Second.get()}) {
@@ -55,6 +55,8 @@ class Run {
     }
     if (!Result.Failure.empty()) Report();
     Result.Verified = Result.Failure.empty();
+    Result.Seconds = static_cast<double>(Clock.elapsed()) / 1000.0;
+    if (verdict) verdict(Result);
     Host.Shutdown();
     if (First) First->Stop();
     if (Second) Second->Stop();
@@ -197,7 +199,8 @@ class Run {
 
 }  // namespace
 
-SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log) {
+SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log,
+                   const std::function<void(const SoakResult&)>& verdict) {
   Run run(kind, seed, scale, deadlineSeconds, log);
-  return run.Go();
+  return run.Go(verdict);
 }

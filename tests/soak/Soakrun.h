@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
 #include "sim/Simulators.h"
@@ -19,5 +20,8 @@
 int SoakRunDeadline(SimKind kind);
 
 // scale stretches every deadline (slow runs under valgrind or sanitizers);
-// deadlineSeconds, when above 0, replaces the kind's run deadline.
-SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log);
+// deadlineSeconds, when above 0, replaces the kind's run deadline. verdict,
+// when set, gets the result as soon as it is known, before the host and the
+// devices shut down: a shutdown that hangs must not lose it.
+SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log,
+                   const std::function<void(const SoakResult&)>& verdict = {});

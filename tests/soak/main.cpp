@@ -93,14 +93,14 @@ int RunOne(int argc, char** argv, const std::string& name, const std::string& re
   uint64_t seed = 0;
   if (!ParseSoakRunName(name, kind, seed)) return Usage("not a run: " + name);
   QCoreApplication app(argc, argv);
-  const SoakResult result = RunSoak(kind, seed, scale, deadline, std::cout);
-  std::cout.flush();
-  const std::string text = FormatSoakResult(result);
-  if (resultFile.empty()) {
-    std::cout << text;
-  } else {
-    std::ofstream(resultFile, std::ios::binary | std::ios::trunc) << text;
-  }
+  auto write = [&](const SoakResult& result) {
+    std::cout.flush();
+    if (!resultFile.empty()) std::ofstream(resultFile, std::ios::binary | std::ios::trunc) << FormatSoakResult(result);
+  };
+  // The verdict is written before the shutdown as well, in case that hangs.
+  const SoakResult result = RunSoak(kind, seed, scale, deadline, std::cout, write);
+  write(result);
+  if (resultFile.empty()) std::cout << FormatSoakResult(result);
   return result.Verified ? 0 : 1;
 }
 
