@@ -70,7 +70,10 @@ std::string SimUsage() {
          "  --image FILE.bin         preload flash (k7310: the four parts back to back)\n"
          "  --dump DIR               write flash files, params.txt, sent.bin, summary.json\n"
          "k7310:     --awake  --route-fallback-ms MS (default 1500, 0 never)\n"
-         "           --read-protected (Read Memory is refused with NACK)\n"
+         "           --read-protected (read protection set: Read Memory, Write Memory and\n"
+         "           Erase are refused with NACK)\n"
+         "           --refuse-unerased (a write over flash cells that are not erased is\n"
+         "           refused with NACK, as a real part does; default: they keep old AND new)\n"
          "trx5170l:  --busy-polls N (default 2)  --session-timeout-ms MS (default 3000, 0 never)\n"
          "params:    --table FILE (lines number=value or number:value)\n"
          "stream:    --file FILE  --interval-ms MS (default 100)  --start-delay-ms MS\n"
@@ -151,6 +154,7 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out, 
       {"--pace", [&o] { o.Pace = true; }},
       {"--awake", [&o] { o.Awake = true; }},
       {"--read-protected", [&o] { o.ReadProtected = true; }},
+      {"--refuse-unerased", [&o] { o.RefuseUnerased = true; }},
   };
 
   // CLI11 reads the words; the setters above check and store the values.

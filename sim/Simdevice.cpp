@@ -96,19 +96,22 @@ bool SimDevice::ReadByte(uint8_t& byte, int timeoutMs) {
   while (PendingAt >= Pending.size()) {
     CheckStop();
     int slice = kSliceMs;
+    bool late = false;
     if (timeoutMs >= 0) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0) {
-        SampleLine();
-        return false;
-      }
-      slice = static_cast<int>(std::min<long long>(left, kSliceMs));
+      // Past the deadline the line is looked at once more without waiting:
+      // this thread may have woken late, after a byte that came in time.
+      late = left <= 0;
+      slice = static_cast<int>(std::clamp<long long>(left, 0, kSliceMs));
     }
     uint8_t chunk[256];
     int got = Pty.Read(chunk, sizeof chunk, slice);
     if (got < 0) throw LineEnded{};
     SampleLine();
-    if (got == 0) continue;
+    if (got == 0) {
+      if (late) return false;
+      continue;
+    }
     size_t take = static_cast<size_t>(got);
     bool cut = false;
     if (Options.DisconnectAfterBytes >= 0) {
@@ -121,6 +124,7 @@ bool SimDevice::ReadByte(uint8_t& byte, int timeoutMs) {
     Pending.assign(chunk, chunk + take);
     PendingAt = 0;
     PendingTime = Clock::now();
+    PendingQuiet = Pty.QuietUntil();
     TrafficCount += take;
     {
       std::lock_guard<std::mutex> guard(Lock);
@@ -129,17 +133,21 @@ bool SimDevice::ReadByte(uint8_t& byte, int timeoutMs) {
     }
     if (cut) Hangup("after " + std::to_string(Options.DisconnectAfterBytes) + " bytes");
     SampleLine();
+    // The line was seen quiet past the deadline before they came: too late.
+    // They stay for the next read.
+    if (timeoutMs >= 0 && PendingQuiet >= deadline) return false;
   }
   byte = Pending[PendingAt++];
   // Bytes read together with this one may have come before an answer the
   // device sent since: the line was busy then, not silent.
-  LastGap = PendingTime - LastByteTime;
-  if (LastGap.count() < 0) LastGap = {};
+  LastGap = std::max(PendingQuiet - LastByteTime, Clock::duration::zero());
   LastByteTime = std::max(LastByteTime, PendingTime);
   return true;
 }
 
-Clock::duration SimDevice::SilenceNow() const { return Clock::now() - LastByteTime; }
+Clock::duration SimDevice::SilenceNow() const {
+  return std::max(Pty.QuietUntil() - LastByteTime, Clock::duration::zero());
+}
 
 void SimDevice::Send(const std::vector<uint8_t>& bytes) {
   CheckStop();

@@ -85,14 +85,19 @@ class SimDevice {
 
   // --- device thread ---
   // Next byte from the host within timeoutMs (negative: wait for ever);
-  // false on time-out.
+  // false on time-out. The time-out is the line's silence: a byte that came
+  // in time is taken even when this thread wakes after the time-out.
   bool ReadByte(uint8_t& byte, int timeoutMs);
   // The command time-out of the options, as ReadByte wants it.
   int CommandTimeout() const { return Options.CommandTimeoutMs > 0 ? Options.CommandTimeoutMs : -1; }
   // How long the line was silent (no byte from the host, none from the
-  // device) before the byte just read, and until now.
+  // device) before the byte just read, and until now: the silence a device
+  // on the line would have seen, not the time this thread took to look.
   std::chrono::steady_clock::duration SilenceBeforeLastByte() const { return LastGap; }
   std::chrono::steady_clock::duration SilenceNow() const;
+  // The latest moment the line was seen to bring nothing from the host; a
+  // device's timers run up to here, not up to a late wake-up of this thread.
+  std::chrono::steady_clock::time_point LineQuietUntil() const { return Pty.QuietUntil(); }
   // An answer to the host, open to the drop, noise and split faults.
   void Answer(std::vector<uint8_t> bytes, const std::string& what);
   // Bytes straight onto the line, no faults.
@@ -129,7 +134,8 @@ class SimDevice {
   // Device thread only.
   std::vector<uint8_t> Pending;
   size_t PendingAt = 0;
-  std::chrono::steady_clock::time_point PendingTime{};
+  std::chrono::steady_clock::time_point PendingTime{};   // when they were read
+  std::chrono::steady_clock::time_point PendingQuiet{};  // the line was quiet until then before them
   std::chrono::steady_clock::time_point LastByteTime{};  // the last byte on the line, either way
   std::chrono::steady_clock::duration LastGap{};
   bool RecordingRates = false;

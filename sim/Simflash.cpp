@@ -22,6 +22,23 @@ void SimFlash::Program(uint32_t address, const uint8_t* data, size_t count) {
   for (size_t i = 0; i < count; ++i) Cells[at + i] &= data[i];
 }
 
+bool SimFlash::IsErased(uint32_t address, size_t count) const {
+  if (!Contains(address, count)) return false;
+  auto from = Cells.begin() + static_cast<ptrdiff_t>(address - BaseAddress);
+  return std::all_of(from, from + static_cast<ptrdiff_t>(count), [](uint8_t b) { return b == 0xFF; });
+}
+
+size_t SimFlash::ProgramErased(uint32_t address, const uint8_t* data, size_t count) {
+  if (!Contains(address, count)) return 0;
+  size_t at = address - BaseAddress;
+  size_t done = 0;
+  while (done < count && Cells[at + done] == 0xFF) {
+    Cells[at + done] = data[done];
+    ++done;
+  }
+  return done;
+}
+
 std::vector<uint8_t> SimFlash::Read(uint32_t address, size_t count) const {
   if (!Contains(address, count)) return {};
   auto from = Cells.begin() + static_cast<ptrdiff_t>(address - BaseAddress);

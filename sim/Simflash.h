@@ -22,6 +22,11 @@ class SimFlash {
   void EraseAll();
   // Programs bytes at a device address inside the memory.
   void Program(uint32_t address, const uint8_t* data, size_t count);
+  // Whether every cell of [address, address + count) reads 0xFF.
+  bool IsErased(uint32_t address, size_t count) const;
+  // Programs the cells in order up to the first one that is not erased,
+  // which a part's flash refuses to program; how many were programmed.
+  size_t ProgramErased(uint32_t address, const uint8_t* data, size_t count);
   std::vector<uint8_t> Read(uint32_t address, size_t count) const;
 
   // Replaces the contents from offset 0 (a preload); the rest reads 0xFF.

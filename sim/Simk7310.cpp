@@ -17,27 +17,34 @@ constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kEscAnswer = 0x1A;
 constexpr uint32_t kBootWord = 0x424F4F54;  // B O O T
 constexpr uint8_t kBootLoaderVersion = 0x22;
-const std::vector<uint8_t> kCommandList{0x00, 0x01, 0x02, 0x11, 0x21, 0x31, 0x43};
-
-constexpr size_t kMainSize = 0x80000;
-constexpr size_t kOtherSize = 0x10000;
+constexpr uint8_t kGet = 0x00;
+constexpr uint8_t kGetVersion = 0x01;
+constexpr uint8_t kGetId = 0x02;
+constexpr uint8_t kReadMemory = 0x11;
+constexpr uint8_t kGo = 0x21;
+constexpr uint8_t kWriteMemory = 0x31;
+constexpr uint8_t kErase = 0x43;
+const std::vector<uint8_t> kCommandList{kGet, kGetVersion, kGetId, kReadMemory, kGo, kWriteMemory, kErase};
 
 }  // namespace
 
 SimK7310::SimK7310(const SimOptions& options)
     : SimDevice("k7310", options),
-      Units{Processor{"main", 0x0414, SimFlash(kFlashBase, kMainSize, 2048), false, {}},
-            Processor{"display", 0x0440, SimFlash(kFlashBase, kOtherSize, 1024), false, {}},
-            Processor{"lccomm", 0x0440, SimFlash(kFlashBase, kOtherSize, 1024), false, {}},
-            Processor{"ethernet", 0x0440, SimFlash(kFlashBase, kOtherSize, 1024), false, {}}},
+      Units{MakeProcessor(Main), MakeProcessor(Display), MakeProcessor(LcComm), MakeProcessor(Ethernet)},
       Asleep(!options.Awake) {}
+
+SimK7310::Processor SimK7310::MakeProcessor(int unit) {
+  const SimK7310Map& map = SimK7310MapOf(unit);
+  return Processor{UnitName(unit), map.ProductId, SimFlash(kFlashBase, map.FlashSize, map.PageSize),
+                   SimK7310Regions(map), false, {}};
+}
 
 const char* SimK7310::UnitName(int unit) {
   static const char* const kNames[kUnits] = {"main", "display", "lccomm", "ethernet"};
   return unit >= 0 && unit < kUnits ? kNames[unit] : "";
 }
 
-size_t SimK7310::FlashSize(int unit) { return unit == Main ? kMainSize : kOtherSize; }
+size_t SimK7310::FlashSize(int unit) { return SimK7310MapOf(unit).FlashSize; }
 
 bool SimK7310::Prepare(std::string& error) {
   if (Options.ImageFile.empty()) return true;
@@ -48,7 +55,7 @@ bool SimK7310::Prepare(std::string& error) {
   }
   std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // The four parts back to back, as they lie from 0x08000000 in a total image.
-  size_t total = kMainSize + 3 * kOtherSize;
+  size_t total = FlashSize(Main) + FlashSize(Display) + FlashSize(LcComm) + FlashSize(Ethernet);
   if (image.size() > total) {
     error = "The flash image " + Options.ImageFile + " is larger than the four flash memories (704 KiB)";
     return false;
@@ -154,12 +161,15 @@ void SimK7310::OpenSession(Processor& unit) {
   Acknowledge(unit.Name + ": connect ACK");
 }
 
-bool SimK7310::Acknowledge(const std::string& what, const std::function<void()>& effect) {
+bool SimK7310::Acknowledge(const std::string& what, const std::function<bool()>& effect) {
   if (Faults().Roll(SimFault::Nack, what, Traffic())) {
     Answer({kNack}, what);
     return false;
   }
-  if (effect) effect();
+  if (effect && !effect()) {
+    Answer({kNack}, what + " refused");
+    return false;
+  }
   uint8_t ack = kAck;
   if (Faults().Roll(SimFault::Corrupt, what, Traffic())) ack ^= static_cast<uint8_t>(1 + Faults().Below(SimFault::Corrupt, 255));
   Answer({ack}, what);
@@ -181,14 +191,37 @@ bool SimK7310::CommandByte(uint8_t& byte) {
   return false;
 }
 
-bool SimK7310::ReadAddress(Processor& unit, uint32_t& address, bool& valid) {
+bool SimK7310::Reaches(const Processor& unit, Access access, uint64_t address, size_t count) {
+  if (unit.Memory.Contains(address, count)) return true;
+  for (const SimRegion& region : unit.Others) {
+    if (region.Contains(address, count)) return access == Access::Read || region.Writable;
+  }
+  return false;
+}
+
+SimRegion* SimK7310::RegionAt(Processor& unit, uint64_t address, size_t count) {
+  for (SimRegion& region : unit.Others) {
+    if (region.Contains(address, count)) return &region;
+  }
+  return nullptr;
+}
+
+std::vector<uint8_t> SimK7310::ReadCells(Processor& unit, uint32_t address, size_t count) {
+  if (unit.Memory.Contains(address, count)) return unit.Memory.Read(address, count);
+  const SimRegion* region = RegionAt(unit, address, count);
+  if (!region) return {};
+  auto from = region->Cells.begin() + static_cast<ptrdiff_t>(address - region->Base);
+  return std::vector<uint8_t>(from, from + static_cast<ptrdiff_t>(count));
+}
+
+bool SimK7310::ReadAddress(Processor& unit, Access access, uint32_t& address, bool& valid) {
   uint8_t bytes[5];
   for (uint8_t& b : bytes) {
     if (!CommandByte(b)) return false;
   }
   address = (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
   uint8_t check = bytes[0] ^ bytes[1] ^ bytes[2] ^ bytes[3];
-  valid = check == bytes[4] && unit.Memory.Contains(address, 1);
+  valid = check == bytes[4] && Reaches(unit, access, address, 1);
   return true;
 }
 
@@ -209,14 +242,24 @@ void SimK7310::Command(Processor& unit, uint8_t code) {
     std::lock_guard<std::mutex> guard(Lock);
     ++unit.Counts.Commands[code];
   }
+  // Read protection leaves a boot loader the commands that tell what it
+  // is; the others are refused at once and change nothing. Go is the one
+  // exception here: a real part refuses it too and stays in its boot loader
+  // until it is powered off, but the hosts end a run on a protected device
+  // with Go, and a simulator that cannot be left would hang them.
+  const bool refused = code == kReadMemory || code == kWriteMemory || code == kErase;
+  if (Options.ReadProtected && refused) {
+    Reject(unit, unit.Name + ": command " + SimHexKey(code) + " refused (read protection)");
+    return;
+  }
   switch (code) {
-    case 0x00: Get(unit); break;
-    case 0x01: GetVersion(unit); break;
-    case 0x02: GetId(unit); break;
-    case 0x11: ReadMemory(unit); break;
-    case 0x21: Go(unit); break;
-    case 0x31: WriteMemory(unit); break;
-    case 0x43: Erase(unit); break;
+    case kGet: Get(unit); break;
+    case kGetVersion: GetVersion(unit); break;
+    case kGetId: GetId(unit); break;
+    case kReadMemory: ReadMemory(unit); break;
+    case kGo: Go(unit); break;
+    case kWriteMemory: WriteMemory(unit); break;
+    case kErase: Erase(unit); break;
     default: Reject(unit, unit.Name + ": unknown command " + SimHexKey(code)); break;
   }
 }
@@ -242,20 +285,20 @@ void SimK7310::GetId(Processor& unit) {
 
 void SimK7310::ReadMemory(Processor& unit) {
   const std::string& name = unit.Name;
-  // A part with read protection refuses the command itself.
-  if (Options.ReadProtected) return Reject(unit, name + ": read refused (read protection)");
   if (!Acknowledge(name + ": read command ACK")) return;
   uint32_t address = 0;
   bool valid = false;
-  if (!ReadAddress(unit, address, valid)) return;
+  if (!ReadAddress(unit, Access::Read, address, valid)) return;
   if (!valid) return Reject(unit, name + ": read address");
   if (!Acknowledge(name + ": read address ACK")) return;
   uint8_t length, complement;
   if (!CommandByte(length) || !CommandByte(complement)) return;
   size_t count = size_t{length} + 1;
-  if ((length ^ complement) != 0xFF || !unit.Memory.Contains(address, count)) return Reject(unit, name + ": read length");
+  // The whole range lies inside the memory the address is in.
+  if ((length ^ complement) != 0xFF || !Reaches(unit, Access::Read, address, count))
+    return Reject(unit, name + ": read length");
   if (!Acknowledge(name + ": read length ACK")) return;
-  std::vector<uint8_t> data = unit.Memory.Read(address, count);
+  std::vector<uint8_t> data = ReadCells(unit, address, count);
   {
     std::lock_guard<std::mutex> guard(Lock);
     ++unit.Counts.Reads;
@@ -274,7 +317,7 @@ void SimK7310::Go(Processor& unit) {
   if (!Acknowledge(name + ": Go command ACK")) return;
   uint32_t address = 0;
   bool valid = false;
-  if (!ReadAddress(unit, address, valid)) return;
+  if (!ReadAddress(unit, Access::Go, address, valid)) return;
   if (!valid) return Reject(unit, name + ": Go address");
   Acknowledge(name + ": Go address ACK", [&] {
     std::lock_guard<std::mutex> guard(Lock);
@@ -285,6 +328,7 @@ void SimK7310::Go(Processor& unit) {
     } else {
       Routed = Main;
     }
+    return true;
   });
 }
 
@@ -293,7 +337,7 @@ void SimK7310::WriteMemory(Processor& unit) {
   if (!Acknowledge(name + ": write command ACK")) return;
   uint32_t address = 0;
   bool valid = false;
-  if (!ReadAddress(unit, address, valid)) return;
+  if (!ReadAddress(unit, Access::Write, address, valid)) return;
   if (!valid) return Reject(unit, name + ": write address");
   if (!Acknowledge(name + ": write address ACK")) return;
   uint8_t length;
@@ -307,13 +351,31 @@ void SimK7310::WriteMemory(Processor& unit) {
   }
   uint8_t sent;
   if (!CommandByte(sent)) return;
-  if (sent != check || !unit.Memory.Contains(address, count)) return Reject(unit, name + ": write data");
+  if (sent != check || !Reaches(unit, Access::Write, address, count)) return Reject(unit, name + ": write data");
   Acknowledge(name + ": write data ACK", [&] {
     std::lock_guard<std::mutex> guard(Lock);
-    unit.Memory.Program(address, data.data(), count);
-    ++unit.Counts.Writes;
-    unit.Counts.BytesWritten += static_cast<int>(count);
+    return Store(unit, address, data);
   });
+}
+
+bool SimK7310::Store(Processor& unit, uint32_t address, const std::vector<uint8_t>& data) {
+  const size_t count = data.size();
+  if (SimRegion* ram = RegionAt(unit, address, count)) {
+    std::copy(data.begin(), data.end(), ram->Cells.begin() + static_cast<ptrdiff_t>(address - ram->Base));
+  } else if (unit.Memory.IsErased(address, count)) {
+    unit.Memory.Program(address, data.data(), count);
+  } else {
+    ++unit.Counts.WritesOverUnerased;
+    if (Options.RefuseUnerased) {
+      unit.Memory.ProgramErased(address, data.data(), count);
+      ++unit.Counts.Rejected;
+      return false;
+    }
+    unit.Memory.Program(address, data.data(), count);
+  }
+  ++unit.Counts.Writes;
+  unit.Counts.BytesWritten += static_cast<int>(count);
+  return true;
 }
 
 void SimK7310::Erase(Processor& unit) {
@@ -346,6 +408,7 @@ void SimK7310::Erase(Processor& unit) {
     for (size_t page : pages) unit.Memory.ErasePage(page);
     ++unit.Counts.EraseCommands;
     unit.Counts.PagesErased += static_cast<int>(pages.size());
+    return true;
   });
 }
 
@@ -421,6 +484,7 @@ void SimK7310::SummaryFields(SimJson& json) const {
     json.Field("pages_erased", c.PagesErased);
     json.Field("writes", c.Writes);
     json.Field("bytes_written", c.BytesWritten);
+    json.Field("writes_over_unerased", c.WritesOverUnerased);
     json.Field("reads", c.Reads);
     json.Field("bytes_read", c.BytesRead);
     json.Field("gos", c.Gos);

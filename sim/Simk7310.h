@@ -6,7 +6,17 @@
 // Go 0x21, Write Memory 0x31, Erase 0x43 (page list or 0xFF global). Flash
 // starts at 0x08000000 on every processor: 512 KiB in 2 KiB pages on the
 // main processor (product id 0x0414), 64 KiB in 1 KiB pages on the others
-// (0x0440).
+// (0x0440); RAM, system memory and option bytes lie where Simk7310map.h
+// says, and an address outside every memory is refused.
+//
+// With read protection (--read-protected) Read Memory, Write Memory and
+// Erase are refused with a NACK at the command and change nothing; Get, Get
+// Version, Get ID and (unlike a real part, see Command) Go still work.
+//
+// Programming a flash cell that is not erased stores the AND of old and new
+// (the bits a NOR cell can still clear), and the read-back shows it; with
+// --refuse-unerased the write is refused as a real part's flash refuses it:
+// the cells before the first one not erased are programmed, then NACK.
 //
 // Outside its boot loader the main processor runs its application:
 //   asleep (at power-up, after its Go, after ESC): 0x7F answers 0x16;
@@ -27,6 +37,7 @@
 
 #include "sim/Simdevice.h"
 #include "sim/Simflash.h"
+#include "sim/Simk7310map.h"
 
 struct SimK7310Counts {
   int Connects = 0;       // sessions opened by 0x7F
@@ -36,6 +47,7 @@ struct SimK7310Counts {
   int PagesErased = 0;
   int Writes = 0;
   int BytesWritten = 0;
+  int WritesOverUnerased = 0;  // writes that found a flash cell not erased (ANDed or refused)
   int Reads = 0;
   int BytesRead = 0;
   int Gos = 0;
@@ -45,7 +57,7 @@ class SimK7310 : public SimDevice {
  public:
   enum Unit { Main = 0, Display = 1, LcComm = 2, Ethernet = 3 };
   static constexpr int kUnits = 4;
-  static constexpr uint32_t kFlashBase = 0x08000000;
+  static constexpr uint32_t kFlashBase = SimK7310FlashBase;
 
   explicit SimK7310(const SimOptions& options);
   // The device thread uses this object's members: it ends first.
@@ -79,10 +91,13 @@ class SimK7310 : public SimDevice {
     std::string Name;
     uint16_t ProductId;
     SimFlash Memory;
+    std::vector<SimRegion> Others;  // RAM, system memory, option bytes
     bool InSession = false;
     SimK7310Counts Counts;  // under Lock
   };
 
+  // The processor as it comes up: erased flash, its map's other memories.
+  static Processor MakeProcessor(int unit);
   void MainApplication(uint8_t byte);
   void RoutedApplication(Processor& unit, uint8_t byte);
   void OpenSession(Processor& unit);
@@ -96,15 +111,27 @@ class SimK7310 : public SimDevice {
   void Erase(Processor& unit);
 
   // ACK, or the NACK and corrupt faults; false when a NACK went out. The
-  // command's effect runs only when no NACK went out, and before the ACK
-  // leaves, so that a host that has seen the ACK sees the effect too.
-  bool Acknowledge(const std::string& what, const std::function<void()>& effect = {});
+  // command's effect runs only when no NACK fault struck, and before the ACK
+  // leaves, so that a host that has seen the ACK sees the effect too; an
+  // effect that returns false was refused by the device, and a NACK goes out.
+  bool Acknowledge(const std::string& what, const std::function<bool()>& effect = {});
   void Reject(Processor& unit, const std::string& what);
   // The next byte of a command; false (abandoned) on time-out.
   bool CommandByte(uint8_t& byte);
+  // What a command may do at an address: Read Memory reaches every memory,
+  // Write Memory and Go the flash and the RAM.
+  enum class Access { Read, Write, Go };
+  // Whether [address, address + count) lies inside one memory the access
+  // reaches.
+  static bool Reaches(const Processor& unit, Access access, uint64_t address, size_t count);
+  static SimRegion* RegionAt(Processor& unit, uint64_t address, size_t count);
+  static std::vector<uint8_t> ReadCells(Processor& unit, uint32_t address, size_t count);
   // Address frame: 4 bytes MSB first and their XOR. False when abandoned;
-  // valid tells whether checksum and address were good.
-  bool ReadAddress(Processor& unit, uint32_t& address, bool& valid);
+  // valid tells whether the checksum was good and the access reaches the
+  // address.
+  bool ReadAddress(Processor& unit, Access access, uint32_t& address, bool& valid);
+  // Write Memory's effect, under Lock; false when the flash refused a cell.
+  bool Store(Processor& unit, uint32_t address, const std::vector<uint8_t>& data);
   void FallBack();
 
   std::array<Processor, kUnits> Units;

@@ -33,7 +33,12 @@ struct SimOptions {
   bool Awake = false;        // the main processor starts with its boot loader woken
   int RouteFallbackMs = 1500;  // route back to the main processor after this silence; 0 never
   std::string ImageFile;     // flash preload (K7310: the four parts back to back; TRX5170L: 128 KiB)
-  bool ReadProtected = false;  // K7310: Read Memory is refused, as on a part with read protection set
+  // K7310: read protection is set: Read Memory, Write Memory and Erase
+  // are refused with NACK, as a boot loader of the family does.
+  bool ReadProtected = false;
+  // K7310: a write over a flash cell that is not erased is refused (NACK) as
+  // a real part's flash refuses it; else the cell keeps old AND new.
+  bool RefuseUnerased = false;
 
   // TRX5170L.
   int BusyPolls = 2;           // after a block, busy for 0..BusyPolls polls (seeded)

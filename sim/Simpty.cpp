@@ -150,6 +150,9 @@ int SimPty::Read(uint8_t* buffer, size_t max, int timeoutMs) {
   int ready = ::ppoll(&pfd, 1, until == Clock::time_point::max() ? nullptr : &wait, nullptr);
   if (ready < 0) return errno == EINTR ? 0 : -1;
   if (ready == 0) {
+    // Nothing came up to the end of the wait (not up to now: the thread may
+    // have woken late, and a byte come in between).
+    Quiet = std::max(Quiet, std::min(until, Clock::now()));
     DeliverDue();
     return 0;
   }

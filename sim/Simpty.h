@@ -50,6 +50,11 @@ class SimPty {
   // With a latency, it may return 0 early, having handed the host what the
   // adapter released.
   int Read(uint8_t* buffer, size_t max, int timeoutMs);
+  // The latest moment a read found the host's side sending nothing. A byte
+  // read later came after it, however late the reading thread woke: a real
+  // device hears a byte when it arrives, not when its firmware gets round to
+  // it, so silence is measured up to here and no further.
+  std::chrono::steady_clock::time_point QuietUntil() const { return Quiet; }
   // Writes the bytes, paced when pacing is on. A line that stays full for a
   // second (nobody reads the slave) loses the rest, as a real line would.
   // Returns the count written; fewer than count when bytes were lost or the
@@ -97,5 +102,6 @@ class SimPty {
   SimAdapter Adapter;
   std::atomic<uint64_t> LostInAdapter{0};
   std::chrono::steady_clock::time_point RxDue{};
+  std::chrono::steady_clock::time_point Quiet{};
   std::chrono::steady_clock::time_point TxDue{};
 };

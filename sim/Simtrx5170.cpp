@@ -74,7 +74,7 @@ void SimTrx5170::BackToBootRate() {
 void SimTrx5170::Idle() {
   int limit = Options.SessionTimeoutMs;
   if (limit <= 0 || (!IsUnlocked && Expected == kBootRate)) return;
-  if (std::chrono::steady_clock::now() - LastGoodFrame < std::chrono::milliseconds(limit)) return;
+  if (LineQuietUntil() - LastGoodFrame < std::chrono::milliseconds(limit)) return;
   BackToBootRate();
   std::lock_guard<std::mutex> guard(Lock);
   ++SessionTimeouts;

@@ -86,19 +86,134 @@ TEST_F(K7310Test, FlashBehavesLikeNorFlash) {
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
-// Read protection refuses Read Memory at the command, and only that: the
-// boot loader still identifies itself and takes the next command.
-TEST_F(K7310Test, ReadProtectionRefusesReadMemoryAtTheCommand) {
+// Read protection refuses Read Memory, Write Memory and Erase at the command
+// and changes nothing; the boot loader still identifies itself, takes the
+// next command and can be left with Go.
+TEST_F(K7310Test, ReadProtectionRefusesReadWriteAndEraseAtTheCommand) {
   SimOptions options;
   options.Awake = true;
   options.ReadProtected = true;
   StartSim(options);
   Connect();
-  EXPECT_EQ(Ask(*host, {0x11, 0xEE}), kNack);
-  host->Write({0x02, 0xFD});
-  EXPECT_EQ(host->Read(5), (std::vector<uint8_t>{kAck, 0x01, 0x04, 0x14, kAck}));
-  EXPECT_EQ(sim->Counts(SimK7310::Main).Reads, 0);
-  EXPECT_EQ(sim->Counts(SimK7310::Main).Rejected, 1);
+  for (const std::vector<uint8_t>& command : {std::vector<uint8_t>{0x11, 0xEE}, {0x31, 0xCE}, {0x43, 0xBC}}) {
+    SCOPED_TRACE(static_cast<int>(command[0]));
+    EXPECT_EQ(Ask(*host, command), kNack);
+    host->Write({0x02, 0xFD});
+    EXPECT_EQ(host->Read(5), (std::vector<uint8_t>{kAck, 0x01, 0x04, 0x14, kAck}));
+  }
+  ASSERT_TRUE(GoTo(*host, kBase));
+  SimK7310Counts counts = sim->Counts(SimK7310::Main);
+  EXPECT_EQ(counts.Reads, 0);
+  EXPECT_EQ(counts.Writes, 0);
+  EXPECT_EQ(counts.EraseCommands, 0);
+  EXPECT_EQ(counts.Gos, 1);
+  EXPECT_EQ(counts.Rejected, 3);
+  std::vector<uint8_t> flash = sim->Flash(SimK7310::Main);
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// Each processor's boot loader reads its RAM, system memory and option bytes
+// as well as its flash, writes its flash and RAM, and refuses any other
+// address. 0x08010000 is inside the main processor's 512 KiB flash only.
+struct MapCase {
+  const char* Name;
+  int Route;  // 0: the main processor, else the route byte
+  uint32_t Address;
+  size_t Count;
+  bool Readable;
+};
+
+TEST_F(K7310Test, ReadMemoryAnswersInsideEveryMemoryOfTheMapAndNowhereElse) {
+  const std::vector<MapCase> cases = {
+      {"main: flash at 64 KiB", 0, kBase + 0x10000, 1, true},
+      {"main: last flash byte", 0, kBase + 0x7FFFF, 1, true},
+      {"main: past the flash", 0, kBase + 0x80000, 1, false},
+      {"main: RAM", 0, 0x20000000, 256, true},
+      {"main: end of RAM", 0, 0x2000FF00, 256, true},
+      {"main: past the RAM", 0, 0x20010000, 1, false},
+      {"main: system memory", 0, 0x1FFFF000, 256, true},
+      {"main: option bytes", 0, 0x1FFFF800, 16, true},
+      {"main: option bytes and beyond", 0, 0x1FFFF800, 17, false},
+      {"main: across system memory into option bytes", 0, 0x1FFFF7F0, 32, false},
+      {"main: below the system memory", 0, 0x1FFFEC00, 1, false},
+      {"main: peripherals", 0, 0x40000000, 4, false},
+      {"display: flash at 64 KiB", 0x11, kBase + 0x10000, 1, false},
+      {"display: last flash byte", 0x11, kBase + 0xFFFF, 1, true},
+      {"display: RAM", 0x11, 0x20000000, 256, true},
+      {"display: past its 8 KiB of RAM", 0x11, 0x20002000, 1, false},
+      {"display: system memory", 0x11, 0x1FFFEC00, 256, true},
+      {"ethernet: option bytes", 0x13, 0x1FFFF800, 16, true},
+      {"ethernet: flash at 64 KiB", 0x13, kBase + 0x10000, 1, false},
+  };
+  SimOptions options;
+  options.Awake = true;
+  options.RouteFallbackMs = 0;
+  StartSim(options);
+  int route = -1;
+  for (const MapCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Route != route) {
+      // Go leaves the boot loader on the line; the main processor's
+      // application then routes.
+      if (route >= 0) {
+        ASSERT_TRUE(GoTo(*host, kBase));
+      }
+      if (c.Route > 0) {
+        ASSERT_EQ(Ask(*host, {static_cast<uint8_t>(c.Route)}), c.Route);
+      }
+      ASSERT_EQ(Ask(*host, {0x7F}), kAck);
+      route = c.Route;
+    }
+    std::vector<uint8_t> data = ReadMemory(*host, c.Address, c.Count);
+    EXPECT_EQ(data.size(), c.Readable ? c.Count : 0u);
+  }
+}
+
+TEST_F(K7310Test, MemoriesHoldWhatAPartHolds) {
+  StartAwake();
+  Connect();
+  // Option bytes: read protection off, nothing write-protected.
+  EXPECT_EQ(ReadMemory(*host, 0x1FFFF800, 4), (std::vector<uint8_t>{0xA5, 0x5A, 0xFF, 0x00}));
+  // RAM takes what is written as it is, without erasing.
+  ASSERT_TRUE(WriteMemory(*host, 0x20000800, {0x00, 0x5A}));
+  ASSERT_TRUE(WriteMemory(*host, 0x20000800, {0xFF, 0xA5}));
+  EXPECT_EQ(ReadMemory(*host, 0x20000800, 2), (std::vector<uint8_t>{0xFF, 0xA5}));
+  // System memory and option bytes are not written.
+  EXPECT_EQ(Ask(*host, {0x31, 0xCE}), kAck);
+  EXPECT_EQ(Ask(*host, AddressFrame(0x1FFFF800)), kNack);
+  EXPECT_EQ(Ask(*host, {0x31, 0xCE}), kAck);
+  EXPECT_EQ(Ask(*host, AddressFrame(0x1FFFF000)), kNack);
+  // The flash is untouched by all of it.
+  std::vector<uint8_t> flash = sim->Flash(SimK7310::Main);
+  EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
+  EXPECT_EQ(sim->Counts(SimK7310::Main).Writes, 2);
+}
+
+// By default a cell that is not erased keeps old AND new; with
+// RefuseUnerased the write programs up to that cell and is refused.
+TEST_F(K7310Test, WriteOverCellsNotErasedIsAndedOrRefused) {
+  for (bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "refused" : "ANDed");
+    SimOptions options;
+    options.Awake = true;
+    options.RefuseUnerased = refuse;
+    StartSim(options);
+    Connect();
+    ASSERT_TRUE(WriteMemory(*host, kBase + 2, {0xF0}));
+    EXPECT_EQ(WriteMemory(*host, kBase, {0x11, 0x22, 0x0F, 0x44}), !refuse);
+    const std::vector<uint8_t> expected =
+        refuse ? std::vector<uint8_t>{0x11, 0x22, 0xF0, 0xFF} : std::vector<uint8_t>{0x11, 0x22, 0x00, 0x44};
+    EXPECT_EQ(ReadMemory(*host, kBase, 4), expected);
+    // After an erase the same write is taken.
+    ASSERT_TRUE(ErasePages(*host, {0}));
+    EXPECT_TRUE(WriteMemory(*host, kBase, {0x11, 0x22, 0x0F, 0x44}));
+    SimK7310Counts counts = sim->Counts(SimK7310::Main);
+    EXPECT_EQ(counts.WritesOverUnerased, 1);
+    EXPECT_EQ(counts.Rejected, refuse ? 1 : 0);
+    EXPECT_NE(sim->SummaryJson().find("\"writes_over_unerased\": 1"), std::string::npos);
+    host.reset();
+    sim.reset();
+  }
 }
 
 // Malformed commands are refused with a NACK, change nothing, and leave the

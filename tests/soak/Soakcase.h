@@ -40,6 +40,10 @@ class SoakCase {
   // Empty when the device holds exactly what the run should leave; else
   // what differs.
   virtual std::string Verify(const SimDevice& device, ChannelHost& host) const = 0;
+  // Empty unless the device shows a write that no moment of a run of this
+  // case may leave (a part written into a processor it does not belong to);
+  // checked after every run, also one that hung or failed.
+  virtual std::string WrongWrites(const SimDevice& /*device*/) const { return {}; }
 };
 
 // A random case of the kind, drawn from random.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <map>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -37,7 +39,7 @@ struct Child {
 };
 
 struct KindTotals {
-  int Runs = 0, Verified = 0, Disconnects = 0, Rebuilds = 0, Failed = 0;
+  int Runs = 0, Verified = 0, Disconnects = 0, Rebuilds = 0, Failed = 0, Hung = 0, Wrong = 0;
   std::array<long, kSimFaultKinds> Faults{};
   std::map<std::string, int> PortErrors;
   double Seconds = 0.0, Longest = 0.0;
@@ -50,6 +52,44 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// A signal that asks the soak to end (Ctrl-C, a kill): the runs and the
+// busy loops are ended with it.
+volatile sig_atomic_t StopSignal = 0;
+
+void OnStopSignal(int signal) { StopSignal = signal; }
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+// Processes that only burn processor time. Each dies with the soak: on its
+// normal end or a stop signal (EndLoad), and by the kernel when the soak is
+// killed outright.
+std::vector<pid_t> StartLoad(int loops) {
+  std::vector<pid_t> pids;
+  const pid_t soak = getpid();
+  for (int i = 0; i < loops; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != soak) _exit(0);
+      for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
+      volatile unsigned long spin = 0;
+      for (;;) spin = spin + 1;
+    }
+    if (pid > 0) pids.push_back(pid);
+  }
+  return pids;
+}
+
+void EndLoad(const std::vector<pid_t>& pids) {
+  for (pid_t pid : pids) kill(pid, SIGKILL);
+  for (pid_t pid : pids) waitpid(pid, nullptr, 0);
+}
+
 bool Spawn(const SoakSettings& settings, Child& child) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -57,16 +97,18 @@ bool Spawn(const SoakSettings& settings, Child& child) {
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   const std::string run = SoakRunName(child.Kind, child.Seed);
   const std::string scale = std::to_string(settings.Scale);
-  std::vector<std::string> args = {settings.Program, "--run", run, "--result", child.ResultPath, "--scale", scale};
+  std::vector<std::string> args = {settings.Program, "--run",   run,  "--result", child.ResultPath,
+                                   "--scale",        scale,     "--deadline", std::to_string(settings.Deadline)};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const int rc = posix_spawn(&child.Pid, settings.Program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   child.Started = Clock::now();
-  // The run's own deadlines come first; this one catches a run that hangs
+  // The run's own deadline comes first; this one catches a run that hangs
   // where no deadline looks (a dead-locked shutdown, a stuck sanitizer).
-  const auto limit = std::chrono::duration<double>((2.0 * SoakRunDeadline(child.Kind) + 60.0) * settings.Scale);
+  const int deadline = settings.Deadline > 0 ? settings.Deadline : SoakRunDeadline(child.Kind);
+  const auto limit = std::chrono::duration<double>((deadline + 60.0) * settings.Scale);
   child.KillAt = child.Started + std::chrono::duration_cast<Clock::duration>(limit);
   return rc == 0;
 }
@@ -80,7 +122,10 @@ SoakResult Collect(const Child& child, int status) {
   result.Seconds = std::chrono::duration<double>(Clock::now() - child.Started).count();
   std::string trouble;
   if (child.Killed) {
-    trouble = "hang: killed after " + std::to_string(static_cast<int>(result.Seconds)) + " s";
+    result.Hung = true;
+    // A run that gave its verdict and then did not end hung in its shutdown.
+    trouble = "hang: killed after " + std::to_string(static_cast<int>(result.Seconds)) + " s" +
+              (parsed ? " (in the shutdown after its verdict)" : "");
   } else if (WIFSIGNALED(status)) {
     trouble = std::string("crash: ") + strsignal(WTERMSIG(status));
   } else if (!parsed) {
@@ -98,7 +143,8 @@ SoakResult Collect(const Child& child, int status) {
 
 void PrintSummary(const std::map<SimKind, KindTotals>& totals, const std::vector<std::pair<SoakResult, std::string>>& failures,
                   double seconds) {
-  std::printf("\n%-9s %5s %9s %11s %9s %7s", "kind", "runs", "verified", "disconnects", "rebuilds", "failed");
+  std::printf("\n%-9s %5s %9s %11s %9s %7s %5s %5s", "kind", "runs", "verified", "disconnects", "rebuilds", "failed",
+              "hung", "wrong");
   for (int i = 0; i < kSimFaultKinds; ++i) std::printf(" %9s", SimFaultName(static_cast<SimFault>(i)));
   std::printf(" %9s\n", "longest s");
   KindTotals all;
@@ -106,7 +152,8 @@ void PrintSummary(const std::map<SimKind, KindTotals>& totals, const std::vector
     auto found = totals.find(kind);
     if (found == totals.end()) continue;
     const KindTotals& t = found->second;
-    std::printf("%-9s %5d %9d %11d %9d %7d", SimKindName(kind), t.Runs, t.Verified, t.Disconnects, t.Rebuilds, t.Failed);
+    std::printf("%-9s %5d %9d %11d %9d %7d %5d %5d", SimKindName(kind), t.Runs, t.Verified, t.Disconnects, t.Rebuilds,
+                t.Failed, t.Hung, t.Wrong);
     for (int i = 0; i < kSimFaultKinds; ++i) std::printf(" %9ld", t.Faults[i]);
     std::printf(" %9.1f\n", t.Longest);
     all.Runs += t.Runs;
@@ -114,9 +161,12 @@ void PrintSummary(const std::map<SimKind, KindTotals>& totals, const std::vector
     all.Disconnects += t.Disconnects;
     all.Rebuilds += t.Rebuilds;
     all.Failed += t.Failed;
+    all.Hung += t.Hung;
+    all.Wrong += t.Wrong;
     for (int i = 0; i < kSimFaultKinds; ++i) all.Faults[i] += t.Faults[i];
   }
-  std::printf("%-9s %5d %9d %11d %9d %7d", "all", all.Runs, all.Verified, all.Disconnects, all.Rebuilds, all.Failed);
+  std::printf("%-9s %5d %9d %11d %9d %7d %5d %5d", "all", all.Runs, all.Verified, all.Disconnects, all.Rebuilds,
+              all.Failed, all.Hung, all.Wrong);
   for (int i = 0; i < kSimFaultKinds; ++i) std::printf(" %9ld", all.Faults[i]);
   std::printf("\n");
   for (SimKind kind : Kinds) {
@@ -141,8 +191,11 @@ int RunSoakDriver(const SoakSettings& settings) {
   std::vector<std::pair<SimKind, uint64_t>> queue = settings.Only;
   if (queue.empty()) {
     // The longest runs first, so that the last jobs to finish are short.
-    for (SimKind kind : Kinds)
+    for (SimKind kind : Kinds) {
+      if (!settings.Kinds.empty() && std::find(settings.Kinds.begin(), settings.Kinds.end(), kind) == settings.Kinds.end())
+        continue;
       for (int i = 0; i < settings.Runs; ++i) queue.emplace_back(kind, settings.Seed + static_cast<uint64_t>(i));
+    }
   }
   std::error_code ec;
   std::filesystem::create_directories(settings.LogDir, ec);
@@ -154,7 +207,10 @@ int RunSoakDriver(const SoakSettings& settings) {
   if (settings.Only.empty())
     std::printf("soak: %d runs per kind from seed %llu, %d at a time, logs of failed runs in %s\n", settings.Runs,
                 static_cast<unsigned long long>(settings.Seed), settings.Jobs, settings.LogDir.c_str());
+  if (settings.Load > 0) std::printf("soak: under load: %d busy loops beside the runs\n", settings.Load);
   std::fflush(stdout);
+  const std::vector<pid_t> load = StartLoad(settings.Load);
+  CatchStopSignals();
 
   const Clock::time_point start = Clock::now();
   std::map<SimKind, KindTotals> totals;
@@ -173,11 +229,20 @@ int RunSoakDriver(const SoakSettings& settings) {
       std::filesystem::remove(child.ResultPath, ec);
       if (!Spawn(settings, child)) {
         std::fprintf(stderr, "qmss_soak: could not start %s\n", settings.Program.c_str());
+        EndLoad(load);
         return 2;
       }
       running.push_back(child);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (StopSignal != 0) {
+      for (const Child& child : running) kill(child.Pid, SIGKILL);
+      for (const Child& child : running) waitpid(child.Pid, nullptr, 0);
+      EndLoad(load);
+      std::printf("soak: stopped by signal %d with %zu runs under way (%zu of %zu runs finished)\n",
+                  static_cast<int>(StopSignal), running.size(), next - running.size(), queue.size());
+      return 128 + StopSignal;
+    }
     for (size_t i = 0; i < running.size();) {
       Child& child = running[i];
       int status = 0;
@@ -194,6 +259,8 @@ int RunSoakDriver(const SoakSettings& settings) {
       KindTotals& t = totals[r.Kind];
       ++t.Runs;
       t.Verified += r.Verified;
+      t.Hung += r.Hung;
+      t.Wrong += r.Wrong;
       t.Disconnects += r.Disconnected;
       t.Rebuilds += r.Rebuilt;
       t.Failed += !r.Verified;
@@ -213,6 +280,7 @@ int RunSoakDriver(const SoakSettings& settings) {
       running.erase(running.begin() + static_cast<long>(i));
     }
   }
+  EndLoad(load);
   PrintSummary(totals, failures, std::chrono::duration<double>(Clock::now() - start).count());
   if (!settings.Only.empty())
     for (const auto& [kind, seed] : settings.Only) {

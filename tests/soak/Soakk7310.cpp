@@ -2,8 +2,10 @@
 // the four processors' parts, with empty cells inside), downloaded into a
 // device whose flash holds old firmware.
 #include <algorithm>
+#include <cstdio>
 
 #include "sim/Simk7310.h"
+#include "sim/Simk7310map.h"
 #include "comm/Channelcodes.h"
 #include "core/Model.h"
 #include "tests/support/Channelhost.h"
@@ -60,16 +62,16 @@ class K7310Case : public SoakCase {
   std::string WriteHostFile(const std::string& folder) override { return Image.WriteHex(folder + "/total.hex"); }
 
   void PrepareDevice(SimOptions& options, const std::string& folder, const SimDevice* previous) override {
-    Preload = OldFirmware;
+    std::vector<uint8_t> preload = OldFirmware;
     if (const auto* device = dynamic_cast<const SimK7310*>(previous)) {
-      Preload.clear();
+      preload.clear();
       for (int unit = 0; unit < SimK7310::kUnits; ++unit) {
         const std::vector<uint8_t> flash = device->Flash(unit);
-        Preload.insert(Preload.end(), flash.begin(), flash.end());
+        preload.insert(preload.end(), flash.begin(), flash.end());
       }
     }
     options.ImageFile = SoakWriteFile(folder, previous ? "flash-again.bin" : "flash.bin",
-                                      std::string(Preload.begin(), Preload.end()));
+                                      std::string(preload.begin(), preload.end()));
     options.Awake = Awake;
   }
 
@@ -77,29 +79,55 @@ class K7310Case : public SoakCase {
 
   std::string Verify(const SimDevice& device, ChannelHost& host) const override {
     const auto& sim = dynamic_cast<const SimK7310&>(device);
-    size_t at = 0;
-    for (int p = 1; p <= 4; ++p) {
-      const std::vector<uint8_t> flash = sim.Flash(p - 1);
-      const std::string name = std::string(SimK7310::UnitName(p - 1)) + " flash";
-      std::string difference;
-      if (Parts[p - 1].empty()) {
-        // No data for this processor: its flash keeps what it held.
-        const std::vector<uint8_t> before(Preload.begin() + static_cast<long>(at),
-                                          Preload.begin() + static_cast<long>(at + flash.size()));
-        difference = SoakFirstDifference(name + " (no data, untouched)", before, flash);
-      } else {
-        const std::vector<uint8_t> head(flash.begin(),
-                                        flash.begin() + static_cast<long>(std::min(flash.size(), Parts[p - 1].size())));
-        difference = SoakFirstDifference(name, Parts[p - 1], head);
-      }
+    // Processors without data, and the rest of each flash, WrongWrites
+    // checks; here each part must be there whole.
+    for (int unit = 0; unit < SimK7310::kUnits; ++unit) {
+      const std::vector<uint8_t>& part = Parts[unit];
+      if (part.empty()) continue;
+      const std::vector<uint8_t> flash = sim.Flash(unit);
+      const std::vector<uint8_t> head(flash.begin(), flash.begin() + static_cast<long>(std::min(flash.size(), part.size())));
+      std::string difference = SoakFirstDifference(std::string(SimK7310::UnitName(unit)) + " flash", part, head);
       if (!difference.empty()) return difference;
-      at += flash.size();
     }
     // The final reboot follows the Ethernet part only; either way the run
     // counts as completed.
     if (!RunUntil([&] { return host.ModelPtr->SwDl.RunStatus().Phase == CmPhase::Done; }, 2000))
       return std::string("the run status is ") + PhaseName(host.ModelPtr->SwDl.RunStatus().Phase) +
              " instead of done (status \"" + host.StateText() + "\")";
+    return {};
+  }
+
+  // At any moment of a run every flash cell holds its old byte, 0xFF, the
+  // part's byte, or old AND part (written over a page not yet erased); and
+  // only inside the pages the part reaches. A processor without data gets
+  // no erase and no write at all.
+  std::string WrongWrites(const SimDevice& device) const override {
+    const auto& sim = dynamic_cast<const SimK7310&>(device);
+    size_t at = 0;
+    for (int unit = 0; unit < SimK7310::kUnits; ++unit) {
+      const std::string name = SimK7310::UnitName(unit);
+      const std::vector<uint8_t> flash = sim.Flash(unit);
+      const std::vector<uint8_t>& part = Parts[unit];
+      const SimK7310Counts counts = sim.Counts(unit);
+      if (part.empty() && (counts.EraseCommands > 0 || counts.Writes > 0))
+        return "a part was written into " + name + ", which has no data in the image: " +
+               std::to_string(counts.PagesErased) + " pages erased, " + std::to_string(counts.Writes) + " writes";
+      const size_t page = SimK7310MapOf(unit).PageSize;
+      const size_t reach = (part.size() + page - 1) / page * page;
+      for (size_t o = 0; o < flash.size(); ++o) {
+        const uint8_t old = OldFirmware[at + o];
+        const uint8_t cell = flash[o];
+        if (cell == old) continue;
+        if (o < reach && cell == 0xFF) continue;
+        if (o < part.size() && (cell == part[o] || cell == (old & part[o]))) continue;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%s flash at offset 0x%zx holds 0x%02x: not its old byte 0x%02x%s", name.c_str(), o, cell, old,
+                      o < part.size() ? ", nor its part's byte" : (o < reach ? ", nor erased" : " (outside its part's pages)"));
+        return std::string("wrong write: ") + text;
+      }
+      at += flash.size();
+    }
     return {};
   }
 
@@ -110,8 +138,7 @@ class K7310Case : public SoakCase {
   uint64_t Blocks = 0;
   int Baud = 115200;
   bool Awake = false;
-  std::vector<uint8_t> OldFirmware;
-  std::vector<uint8_t> Preload;  // what the device last prepared started with
+  std::vector<uint8_t> OldFirmware;  // what the first device's flash holds at the start
 };
 
 }  // namespace

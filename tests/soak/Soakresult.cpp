@@ -30,6 +30,8 @@ std::string FormatSoakResult(const SoakResult& r) {
   std::ostringstream out;
   out << "run " << SoakRunName(r.Kind, r.Seed) << "\n"
       << "verified " << r.Verified << "\n"
+      << "hung " << r.Hung << "\n"
+      << "wrong " << r.Wrong << "\n"
       << "disconnected " << r.Disconnected << "\n"
       << "rebuilt " << r.Rebuilt << "\n"
       << "seconds " << r.Seconds << "\n";
@@ -51,6 +53,10 @@ bool ParseSoakResult(const std::string& text, SoakResult& r) {
       named = ParseSoakRunName(value, r.Kind, r.Seed);
     } else if (key == "verified") {
       r.Verified = value == "1";
+    } else if (key == "hung") {
+      r.Hung = value == "1";
+    } else if (key == "wrong") {
+      r.Wrong = value == "1";
     } else if (key == "disconnected") {
       r.Disconnected = value == "1";
     } else if (key == "rebuilt") {

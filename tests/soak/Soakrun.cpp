@@ -1,6 +1,7 @@
 #include "tests/soak/Soakrun.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <memory>
 
 #include "comm/Channelcodes.h"
@@ -29,26 +30,37 @@ uint64_t MixSeed(SimKind kind, uint64_t seed) {
 
 class Run {
  public:
-  Run(SimKind kind, uint64_t seed, double scale, std::ostream& log)
-      : Kind(kind), Random(MixSeed(kind, seed)), Scale(scale), Log(log) {
+  Run(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log)
+      : Kind(kind), Random(MixSeed(kind, seed)), Scale(scale),
+        DeadlineMs(Ms(deadlineSeconds > 0 ? deadlineSeconds : SoakRunDeadline(kind))), Log(log) {
     Result.Kind = kind;
     Result.Seed = seed;
   }
 
-  SoakResult Go() {
-    QElapsedTimer clock;
-    clock.start();
+  SoakResult Go(const std::function<void(const SoakResult&)>& verdict) {
+    Clock.start();
     Result.Failure = Perform();
     for (const auto& device : {First.get(), Second.get()}) {
       if (!device) continue;
       for (int i = 0; i < kSimFaultKinds; ++i) Result.Faults[i] += device->FaultCount(static_cast<SimFault>(i));
     }
+    // A write where none belongs is wrong however the run ended, a hang
+    // included.
+    for (const auto& device : {First.get(), Second.get()}) {
+      const std::string wrong = device && Case ? Case->WrongWrites(*device) : std::string();
+      if (wrong.empty()) continue;
+      Result.Wrong = true;
+      Result.Failure = "WRONG RESULT: " + wrong + (Result.Failure.empty() ? "" : "; " + Result.Failure);
+      break;
+    }
     if (!Result.Failure.empty()) Report();
     Result.Verified = Result.Failure.empty();
+    Result.Seconds = static_cast<double>(Clock.elapsed()) / 1000.0;
+    if (verdict) verdict(Result);
     Host.Shutdown();
     if (First) First->Stop();
     if (Second) Second->Stop();
-    Result.Seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    Result.Seconds = static_cast<double>(Clock.elapsed()) / 1000.0;
     return Result;
   }
 
@@ -76,12 +88,14 @@ class Run {
     return {};
   }
 
+  // Until the run's end, or its deadline.
   std::string WaitForRunEnd(const SimDevice* goneWatch) {
-    const int deadline = Ms(SoakRunDeadline(Kind));
+    const int left = static_cast<int>(std::max<qint64>(DeadlineMs - Clock.elapsed(), 0));
     const bool ended = RunUntil(
-        [&] { return (goneWatch && goneWatch->Disconnected()) || Case->RunOver(Host); }, deadline);
+        [&] { return (goneWatch && goneWatch->Disconnected()) || Case->RunOver(Host); }, left);
     if (ended) return {};
-    return "hang: the run did not end within " + std::to_string(deadline / 1000) + " s (" + Where() + ")";
+    Result.Hung = true;
+    return "hang: the run did not end within " + std::to_string(DeadlineMs / 1000) + " s (" + Where() + ")";
   }
 
   std::string Perform() {
@@ -145,7 +159,14 @@ class Run {
       device = Second.get();
     }
 
-    if (std::string e = Case->Verify(*device, Host); !e.empty()) return e;
+    if (std::string e = Case->Verify(*device, Host); !e.empty()) {
+      // Whether the host told the technician the run was done, once the
+      // status has caught up with the channel's end.
+      RunUntil([&] { return !IsRunPhase(Host.ModelPtr->SwDl.RunStatus().Phase); }, Ms(2));
+      if (Host.ModelPtr->SwDl.RunStatus().Phase != CmPhase::Done) return e;
+      Result.Wrong = true;
+      return "WRONG RESULT: the run reported done for a device that differs: " + e;
+    }
     const size_t allowed = Result.Disconnected ? 1 : 0;
     const std::vector<std::string> errors = Host.Errors();
     if (errors.size() > allowed) return "error shown: " + errors.back();
@@ -165,6 +186,8 @@ class Run {
   SimKind Kind;
   std::mt19937_64 Random;
   double Scale;
+  int DeadlineMs;  // for the whole run
+  QElapsedTimer Clock;
   std::ostream& Log;
   SoakResult Result;
   std::unique_ptr<SoakCase> Case;
@@ -176,7 +199,8 @@ class Run {
 
 }  // namespace
 
-SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, std::ostream& log) {
-  Run run(kind, seed, scale, log);
-  return run.Go();
+SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log,
+                   const std::function<void(const SoakResult&)>& verdict) {
+  Run run(kind, seed, scale, deadlineSeconds, log);
+  return run.Go(verdict);
 }

@@ -4,17 +4,24 @@
 // the device goes away in the middle, the host must show the port error
 // once and rebuild its channel; a second device holding what the first one
 // held takes the line, and the next run must succeed. Every wait has a
-// deadline; a run that does not end is a hang. What happened goes to log.
+// deadline, and the whole run one of its own; a run that does not end by it
+// is a hang. What happened goes to log.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
 #include "sim/Simulators.h"
 #include "tests/soak/Soakresult.h"
 
-// The deadline of a whole run of the kind, in seconds, before scaling.
+// The deadline of a whole run of the kind (its disconnect and second run
+// included), in seconds, before scaling.
 int SoakRunDeadline(SimKind kind);
 
-// scale stretches every deadline (slow runs under valgrind or sanitizers).
-SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, std::ostream& log);
+// scale stretches every deadline (slow runs under valgrind or sanitizers);
+// deadlineSeconds, when above 0, replaces the kind's run deadline. verdict,
+// when set, gets the result as soon as it is known, before the host and the
+// devices shut down: a shutdown that hangs must not lose it.
+SoakResult RunSoak(SimKind kind, uint64_t seed, double scale, int deadlineSeconds, std::ostream& log,
+                   const std::function<void(const SoakResult&)>& verdict = {});
