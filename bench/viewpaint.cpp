@@ -36,7 +36,7 @@
 #include "core/Useraction.h"
 #include "tests/support/Hexwriter.h"
 #include "desk/Frameserswdl.h"
-#include "qt/Frameserswdlvcl.h"
+#include "qt/Formview.h"
 #include "qt/Memo.h"
 #include "qt/Stringgrid.h"
 #include "qt/Viewsides.h"
@@ -150,11 +150,13 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "viewpaint: the download view is not shown\n");
       return 1;
     }
-    TFrSerSwDlVCL& w = Widgets(*view);
+    TQtFormView& w = Widgets(*view);
+    TStringGrid* grid = w.Grid("sgBinData");
+    TMemo* memo = w.Memo("mHexFile");
     TPaintCounter gridPaints;
     TPaintCounter memoPaints;
-    w.sgBinData->viewport()->installEventFilter(&gridPaints);
-    w.mHexFile->viewport()->installEventFilter(&memoPaints);
+    grid->viewport()->installEventFilter(&gridPaints);
+    memo->viewport()->installEventFilter(&memoPaints);
 
     // What the model holds for the file: the image with its lines.
     size_t modelBytes = 0;
@@ -179,9 +181,9 @@ int main(int argc, char** argv) {
     const double openMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     Pump(200);
     const size_t heapAfter = HeapInUse();
-    if (!painted || w.mHexFile->Count() != 45068 || w.sgBinData->RowCount() != 0xB0000 / 16 + 2) {
-      std::fprintf(stderr, "viewpaint: the view did not show the image (%d lines, %d rows)\n", w.mHexFile->Count(),
-                   w.sgBinData->RowCount());
+    if (!painted || memo->Count() != 45068 || grid->RowCount() != 0xB0000 / 16 + 2) {
+      std::fprintf(stderr, "viewpaint: the view did not show the image (%d lines, %d rows)\n", memo->Count(),
+                   grid->RowCount());
       status = 1;
     }
 
@@ -205,8 +207,8 @@ int main(int argc, char** argv) {
       const double median = updateMs[updateMs.size() / 2];
       const size_t added = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
       const size_t viewBytes = added > modelBytes ? added - modelBytes : 0;
-      std::printf("viewpaint: 704 KiB image, %d file lines, %d dump rows (%s platform)\n", w.mHexFile->Count(),
-                  w.sgBinData->RowCount(), QApplication::platformName().toLocal8Bit().constData());
+      std::printf("viewpaint: 704 KiB image, %d file lines, %d dump rows (%s platform)\n", memo->Count(),
+                  grid->RowCount(), QApplication::platformName().toLocal8Bit().constData());
       std::printf("viewpaint: Update to first painted frame: median %.2f ms, worst %.2f ms over %zu runs (target under 50 ms)\n",
                   median, updateMs.back(), updateMs.size());
       std::printf("viewpaint: Open (file load, Update, paint): %.2f ms\n", openMs);

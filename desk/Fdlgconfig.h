@@ -1,13 +1,9 @@
 // The settings dialog "Configuration": connection mode and port, and the baud
 // rate (operation 2) or parity (operations 4 and 5). Values go in and out
-// through a TDlgConfigData record; nothing changes before "&Apply".
-//
-// Controls of its widget side: LMode, cbMode, LPort, cbPort, lBaudrate,
-// cbBaudRate, lParity, cbParity, BOk ("&Apply"), BCancel ("&Cancel").
-// Events: cbModeChange with the entry the user chose; cbPortChange,
-// cbBaudRateChange, cbParityChange with the entry selected, whoever selected
-// it (a widget side may pass the logic's own selections back); BOkClick and
-// BCancelClick, after which the widget side closes the dialog.
+// through a TDlgConfigData record; nothing changes before "&Apply". Its
+// controls are those of its form (desk/Configform.cpp); the combo boxes'
+// handlers get the entry the user chose (the logic records its own choices),
+// and the dialog closes after BOkClick and BCancelClick.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "comm/Commconfig.h"
+#include "desk/Form.h"
 #include "desk/Widgetside.h"
 
 struct TDlgConfigData {
@@ -33,10 +30,6 @@ struct TDlgConfigData {
 
 class TDlgConfig {
  public:
-  static constexpr const char* Caption = "Configuration";
-  static constexpr int ClientWidth = 862;
-  static constexpr int ClientHeight = 606;
-
   explicit TDlgConfig(TDlgConfigData& record);
 
   // Fills the controls from the record; the widget side calls it once its
@@ -70,3 +63,6 @@ class TDlgConfig {
   std::vector<std::string> cbPortHints;
   int cbModeIndex = -1, cbPortIndex = -1, cbBaudRateIndex = -1, cbParityIndex = -1;
 };
+
+// The dialog's controls, their handlers bound to dialog (desk/Configform.cpp).
+TForm ConfigForm(TDlgConfig& dialog);

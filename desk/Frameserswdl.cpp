@@ -51,8 +51,9 @@ std::string DialogStartFolder(const std::string& programFolder) {
 
 TFrSerSwDl::TFrSerSwDl(TFMain& main, TModel& model, TController& controller)
     : ProgramFolder(ExecutableFolder()), Main(main), Model(model), Controller(controller) {
-  VCL = main.Widgets().CreateViewSide(*this);
-  sgBinData = std::make_unique<TGridCells>(*VCL, "sgBinData", 17);
+  const TForm form = SerSwDlForm(*this);
+  VCL = main.Widgets().CreateViewSide(form);
+  sgBinData = std::make_unique<TGridCells>(*VCL, *FormControl(form, "sgBinData"));
   ODHexFile.Filter = HexFilter;
   sdParFile.DefaultExt = "TXT";
   sdParFile.Filter = TextFilter;
@@ -92,14 +93,16 @@ void TFrSerSwDl::SetConnection(int32_t connection) {
   VCL->SetItemIndex("cbConnectionType", connection);
 }
 
-void TFrSerSwDl::SetOpenCaption(const std::string& caption) {
-  bOpenCaption = caption;
-  VCL->SetText("bOpen", caption);
+void TFrSerSwDl::SetOpenMode(TOpenMode mode) {
+  bOpenMode = mode;
+  bOpenCaption = mode == TOpenMode::Open ? "Open" : "Save";
+  VCL->SetText("bOpen", bOpenCaption);
 }
 
-void TFrSerSwDl::SetDownloadCaption(const std::string& caption) {
-  bDownloadCaption = caption;
-  VCL->SetText("bDownload", caption);
+void TFrSerSwDl::SetDownloadMode(TDownloadMode mode, const std::string& startCaption) {
+  bDownloadMode = mode;
+  bDownloadCaption = mode == TDownloadMode::Abort ? "Abort" : startCaption;
+  VCL->SetText("bDownload", bDownloadCaption);
 }
 
 void TFrSerSwDl::SetFileName(const std::string& name) {
@@ -143,7 +146,6 @@ void TFrSerSwDl::RefreshControls() {
       swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
   SetFileName(image ? MarkedFileName(*image) : swdl.DisplayFileName());
 
-  Main.SetMenuVisible("MIFileOpen", false);
   Main.SetMenuVisible("MIViewSettings", true);
   Main.SetMenuEnabled("MIViewSettings", true);
 
@@ -159,10 +161,10 @@ void TFrSerSwDl::RefreshControls() {
     VCL->SetEnabled("bDownload", hasData);
     // A channel waiting for its port runs nothing: there is nothing to abort.
     if (transfer)
-      SetDownloadCaption("Abort");
+      SetDownloadMode(TDownloadMode::Abort);
     else
-      SetDownloadCaption(kind == KindSoftwareDownload ? "Download" : "Transfer to device");
-    SetOpenCaption("Open");
+      SetDownloadMode(TDownloadMode::Start, kind == KindSoftwareDownload ? "Download" : "Transfer to device");
+    SetOpenMode(TOpenMode::Open);
     VCL->SetVisible("bOpen", true);
     VCL->SetEnabled("bOpen", true);
     Main.SetMenusForTransfer(transfer);
@@ -173,8 +175,9 @@ void TFrSerSwDl::RefreshControls() {
     VCL->SetVisible("bDownload", true);
     VCL->SetEnabled("bDownload", true);
     const bool receiving = s == CmState::Receiving;
-    SetDownloadCaption(receiving ? "Stop" : "Get from device");
-    SetOpenCaption("Save");
+    // Stop ends the reception as a start request does (UASwDlStart).
+    SetDownloadMode(TDownloadMode::Start, receiving ? "Stop" : "Get from device");
+    SetOpenMode(TOpenMode::Save);
     const bool canSave = !receiving && !sgBinData->Cell(0, 1).empty();
     VCL->SetVisible("bOpen", canSave);
     VCL->SetEnabled("bOpen", canSave);
@@ -387,7 +390,7 @@ void TFrSerSwDl::ShowOutcome() {
 }
 
 void TFrSerSwDl::bOpenClick() {
-  if (bOpenCaption == "Open")
+  if (bOpenMode == TOpenMode::Open)
     OpenFile();
   else
     SaveReceivedLines();
@@ -478,7 +481,7 @@ void TFrSerSwDl::SaveReceivedLines() {
 
 void TFrSerSwDl::bDownloadClick() {
   try {
-    if (bDownloadCaption == "Abort") {
+    if (bDownloadMode == TDownloadMode::Abort) {
       if (AskAbortDownload()) {
         UASwDlAbort action;
         Controller.Execute(action);

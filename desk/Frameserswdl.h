@@ -1,11 +1,7 @@
 // The download and parameter view, shown for connection type "Serial": pick
 // an operation, open its file, start and abort transfers, receive and save a
-// device's parameters, watch the channel's progress.
-//
-// Controls of its widget side: lConnection, cbConnectionType, lOperation,
-// cbOperation, LPort, EPort, Label1, eFileName, bOpen, LState, eState,
-// bDownload, lLength, eLength, eAddr, lUnit, EUnit, pbProgress, mHexFile,
-// sgBinData.
+// device's parameters, watch the channel's progress. Its controls are those
+// of its form (desk/Serswdlform.cpp).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "desk/Dialogs.h"
+#include "desk/Form.h"
 #include "desk/Framebase.h"
 #include "desk/Gridcells.h"
 
@@ -27,6 +24,10 @@ std::string DialogStartFolder(const std::string& programFolder);
 
 class TFrSerSwDl : public TFrBase {
  public:
+  // What bOpen and bDownload do when clicked; their captions follow.
+  enum class TOpenMode { Open, Save };
+  enum class TDownloadMode { Start, Abort };
+
   TFrSerSwDl(TFMain& main, TModel& model, TController& controller);
   ~TFrSerSwDl() override;
 
@@ -56,6 +57,8 @@ class TFrSerSwDl : public TFrBase {
   // What the logic last told the widget side, read by its rules.
   const std::string& OpenCaption() const { return bOpenCaption; }
   const std::string& DownloadCaption() const { return bDownloadCaption; }
+  TOpenMode OpenMode() const { return bOpenMode; }
+  TDownloadMode DownloadMode() const { return bDownloadMode; }
   // The memo's lines: the image's, the parameter file's or those received.
   std::vector<std::string> MemoLines() const;
   const TGridCells& Grid() const { return *sgBinData; }
@@ -75,8 +78,9 @@ class TFrSerSwDl : public TFrBase {
   static void AddressTextChanged(void* self);
   static void UnitTextChanged(void* self);
 
-  void SetOpenCaption(const std::string& caption);
-  void SetDownloadCaption(const std::string& caption);
+  void SetOpenMode(TOpenMode mode);
+  // Start's caption says what starts ("Download", "Get from device" ...).
+  void SetDownloadMode(TDownloadMode mode, const std::string& startCaption = "");
   void SetFileName(const std::string& name);
   void ShowProgressBar(const TBarState& bar);
   void MemoClear();
@@ -99,6 +103,8 @@ class TFrSerSwDl : public TFrBase {
   TModel& Model;
   TController& Controller;
   std::unique_ptr<TGridCells> sgBinData;
+  TOpenMode bOpenMode = TOpenMode::Open;
+  TDownloadMode bDownloadMode = TDownloadMode::Start;
   std::string bOpenCaption = "Open";
   std::string bDownloadCaption = "Download";
   std::string eFileName;
@@ -109,3 +115,6 @@ class TFrSerSwDl : public TFrBase {
   std::shared_ptr<const std::vector<std::string>> MemoShared;
   std::vector<std::string> MemoOwn;
 };
+
+// The view's controls, their handlers bound to view (desk/Serswdlform.cpp).
+TForm SerSwDlForm(TFrSerSwDl& view);

@@ -5,7 +5,7 @@
 #include "desk/Mainside.h"
 
 TFrStart::TFrStart(TFMain& main) : Main(main) {
-  VCL = main.Widgets().CreateViewSide(*this);
+  VCL = main.Widgets().CreateViewSide(StartForm(*this));
   VCL->SetItems("cbConnectionType", std::vector<std::string>(std::begin(ConnectionNames), std::end(ConnectionNames)));
   SetConnection(0);
 }
@@ -13,7 +13,6 @@ TFrStart::TFrStart(TFMain& main) : Main(main) {
 TFrStart::~TFrStart() = default;
 
 void TFrStart::Update() {
-  Main.SetMenuVisible("MIFileOpen", false);
   Main.SetMenuEnabled("MIViewSettings", true);
 }
 

@@ -2,6 +2,7 @@
 // nothing else.
 #pragma once
 
+#include "desk/Form.h"
 #include "desk/Framebase.h"
 
 class TFMain;
@@ -22,3 +23,6 @@ class TFrStart : public TFrBase {
   TFMain& Main;
   int ConnectionTypeIndex = 0;  // cbConnectionType's entry
 };
+
+// The view's controls, their handlers bound to view (desk/Startform.cpp).
+TForm StartForm(TFrStart& view);

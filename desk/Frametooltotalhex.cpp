@@ -43,8 +43,9 @@ std::string ProposedTotalFileName(const std::string& mainFileName) {
 
 TFrToolTotalHex::TFrToolTotalHex(TFMain& main, TModel& model, TController& controller)
     : Main(main), Model(model), Controller(controller) {
-  VCL = main.Widgets().CreateViewSide(*this);
-  sgBinData = std::make_unique<TGridCells>(*VCL, "sgBinData", 17);
+  const TForm form = TotalHexForm(*this);
+  VCL = main.Widgets().CreateViewSide(form);
+  sgBinData = std::make_unique<TGridCells>(*VCL, *FormControl(form, "sgBinData"));
   for (TFileDialogRequest* d : {&ODMainFile, &ODDisplayFile, &ODLcCommFile, &ODEthernetFile}) d->Filter = HexFilter;
   SDTotal.DefaultExt = "HEX";
   SDTotal.Filter = HexFilter;

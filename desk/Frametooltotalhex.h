@@ -1,16 +1,13 @@
 // The total hex file tool: four part images loaded, shown, combined into one
-// total image and saved, without any device.
-//
-// Controls of its widget side: Label1, Label2, Label3, Label5, Label4,
-// eMainFile, eDisplayFile, eLcCommFile, eEthernetFile, bLoadMain, bLoadDisp,
-// bLoadLcComm, bLoadEthernet, eMainLength, eDisplayLength, eLcCommLength,
-// eEthernetLength, BCombine, BSave, rgDisplay, mHexFile, sgBinData.
+// total image and saved, without any device. Its controls are those of its
+// form (desk/Totalhexform.cpp).
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "desk/Dialogs.h"
+#include "desk/Form.h"
 #include "desk/Framebase.h"
 #include "desk/Gridcells.h"
 
@@ -57,3 +54,6 @@ class TFrToolTotalHex : public TFrBase {
   TController& Controller;
   std::unique_ptr<TGridCells> sgBinData;
 };
+
+// The tool's controls, their handlers bound to view (desk/Totalhexform.cpp).
+TForm TotalHexForm(TFrToolTotalHex& view);

@@ -2,8 +2,11 @@
 
 #include <cstdio>
 
-TGridCells::TGridCells(TWidgetSide& side, std::string control, int colCount)
-    : Side(side), Control(std::move(control)), Header(colCount), Body(4, std::vector<std::string>(colCount)) {}
+TGridCells::TGridCells(TWidgetSide& side, const TControlRow& grid)
+    : Side(side),
+      Control(grid.Name),
+      Header(grid.Columns),
+      Body(DesignRows - 1, std::vector<std::string>(grid.Columns)) {}
 
 std::string TGridCells::Cell(int col, int row) const {
   if (col < 0 || col >= ColCount() || row < 0 || row >= Rows) return {};

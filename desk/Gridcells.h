@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "desk/Form.h"
 #include "desk/Widgetside.h"
 
 class TGridCells {
  public:
-  // Draws on side's control, which the widget side made with colCount
-  // columns and 5 rows (the forms' design).
-  TGridCells(TWidgetSide& side, std::string control, int colCount);
+  // Draws on the grid of that row, which the widget side made with the row's
+  // columns and DesignRows rows.
+  TGridCells(TWidgetSide& side, const TControlRow& grid);
 
   int RowCount() const { return Rows; }
   int ColCount() const { return static_cast<int>(Header.size()); }
@@ -31,6 +32,8 @@ class TGridCells {
   bool ShowsHexDump() const { return IsDump; }
 
   static constexpr int DefaultColWidth = 64;
+  // The rows of a grid at design, the header's included.
+  static constexpr int DesignRows = 5;
 
  private:
   void MakeStored();
@@ -39,7 +42,7 @@ class TGridCells {
   std::string Control;
   std::vector<std::string> Header;
   std::vector<std::vector<std::string>> Body;
-  int Rows = 5;
+  int Rows = DesignRows;
   bool IsDump = false;
   std::function<int32_t(int32_t)> ByteAt;
   int32_t Base = 0;

@@ -31,17 +31,19 @@ TFMain::TFMain(TMainSide& side, THostLoop& loop, TChannelFactory channels) : THo
   IniPath = IniFilePath();
   // The desktop's technician has no command line at hand.
   PortList = "Settings lists the ports that exist.";
-  // Hidden until a view checks it: File, Open does nothing.
-  Menus["MIFileOpen"].Visible = false;
   FormCreate(std::move(channels));
 }
 
 TFMain::~TFMain() { FormDestroy(); }
 
-// The start-up, in this order: window, flags, model and controller, INI
-// keys, port probe, log, menus, first channel and thread, first view, and
-// the transfer watch.
+// The start-up, in this order: menu bar, window, flags, model and
+// controller, INI keys, port probe, log, menus, first channel and thread,
+// first view, and the transfer watch.
 void TFMain::FormCreate(TChannelFactory channels) {
+  const std::vector<TMenuRow> rows = MenuRows();
+  MenuBar = &Side.CreateMenus(rows);
+  for (const TMenuRow& row : rows)
+    if (!row.Name.empty()) Menus[row.Name].Visible = !row.Has(HiddenAtDesign);
   Side.PlaceWindow(DesignWidth, DesignHeight);
 
   CommEnded = false;
@@ -72,7 +74,6 @@ void TFMain::FormCreate(TChannelFactory channels) {
   steps.BeforeFirstChannel = [this] {
     SetMenuVisible("mITools", ModelPtr->ToolMenu);
     SetMenuVisible("MIViewSwDl", ModelPtr->ToolMenu);
-    SetMenuVisible("MIFileOpen", false);
   };
   // The program start sets ApplicationStarted once the main window and the
   // closing dialog exist; the close hand-shake has ended the thread before
@@ -90,7 +91,7 @@ void TFMain::FormCreate(TChannelFactory channels) {
 
   SelectConnection(Config.Connection, true, false);
 
-  Side.Controls().SetEnabled("tmTransferWatch", true);
+  Side.RunTransferWatch(true);
 }
 
 void TFMain::ReadIniKeys() {
@@ -146,7 +147,7 @@ void TFMain::WriteIniKeys() {
 }
 
 void TFMain::FormDestroy() {
-  Side.Controls().SetEnabled("tmTransferWatch", false);
+  Side.RunTransferWatch(false);
   // INI keys, views, controller and model (which writes its own keys), then
   // the stop banner.
   Session.End();
@@ -172,17 +173,17 @@ std::string TFMain::IniFileName() const { return IniPath; }
 
 void TFMain::SetMenuVisible(const std::string& item, bool visible) {
   Menus[item].Visible = visible;
-  Side.Controls().SetVisible(item, visible);
+  MenuBar->SetVisible(item, visible);
 }
 
 void TFMain::SetMenuEnabled(const std::string& item, bool enabled) {
   Menus[item].Enabled = enabled;
-  Side.Controls().SetEnabled(item, enabled);
+  MenuBar->SetEnabled(item, enabled);
 }
 
 void TFMain::SetMenuChecked(const std::string& item, bool checked) {
   Menus[item].Checked = checked;
-  Side.Controls().SetChecked(item, checked);
+  MenuBar->SetChecked(item, checked);
 }
 
 bool TFMain::MenuVisible(const std::string& item) const {
@@ -305,7 +306,7 @@ void TFMain::ViewSettingsExecute() {
   record.Parity = swdl.GetParity();
   {
     TDlgConfig dialog(record);
-    Side.RunSettingsDialog(dialog);
+    Side.RunDialog(ConfigForm(dialog), [&dialog](TWidgetSide& side) { dialog.FormCreate(side); });
   }
   if (!record.Applied) return;
   const bool modeChanged = record.ModeIndex != Config.Connection;

@@ -2,8 +2,9 @@
 // and controller, and the view in the client area; starts, restarts and stops
 // the worker thread and coordinates that with closing the window. It draws
 // through the main window's widget side (desk/Mainside.h), which owns it: the
-// widget side builds its controls, then this object (whose construction is
-// FormCreate), and destroys it first when it goes (FormDestroy).
+// widget side makes its window, then this object (whose construction is
+// FormCreate, which has the menu bar built from MenuRows first), and
+// destroys it first when it goes (FormDestroy).
 #pragma once
 
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/Host.h"
 #include "core/Model.h"
 #include "core/Session.h"
+#include "desk/Menuside.h"
 #include "files/Logfile.h"
 
 class TController;
@@ -48,6 +50,10 @@ class TFMain : public THost {
 
   void SelectConnection(int connection, bool force, bool restart);
   void SelectOperation(int operation);
+
+  // The menu bar: its menus and items with their shortcuts and handlers
+  // (desk/Mainmenu.cpp).
+  std::vector<TMenuRow> MenuRows();
 
   // Widget side events.
   void MAViewSwDlExecute();
@@ -115,6 +121,7 @@ class TFMain : public THost {
   };
 
   TMainSide& Side;
+  TMenuSide* MenuBar = nullptr;
   std::string IniPath;
   std::string LogPath;
   bool SerialHintShown = false;

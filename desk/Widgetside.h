@@ -1,14 +1,12 @@
-// The seam between the desktop logic and a toolkit. Each view, the main
-// window and the settings dialog keep their rules in desk/ and draw through a
-// TWidgetSide that the toolkit implements (qt/ with Qt Widgets, win/ with
-// Win32 controls). Controls are addressed by their form names ("bOpen",
-// "cbOperation", "MIViewSwDl", "sgBinData", "mHexFile", "pbProgress",
-// "tmTransferWatch"); texts are the model's single-byte texts (shown as UTF-8
-// when they are valid UTF-8, otherwise as Latin-1).
+// The seam between the desktop logic and a toolkit. Each view and the
+// settings dialog keep their rules in desk/ and draw through a TWidgetSide
+// that the toolkit builds from the form's table (desk/Form.h): qt/ with Qt
+// Widgets, win/ with Win32 controls. Controls are addressed by the names of
+// that table; texts are the model's single-byte texts (shown as UTF-8 when
+// they are valid UTF-8, otherwise as Latin-1).
 //
-// A widget side draws what it is told and passes the user's clicks,
-// selections and timer ticks to the logic's handlers by their form names
-// (bOpenClick, cbOperationChange(index), ...). It never decides a rule and
+// A widget side draws what it is told and passes the user's clicks and
+// selections to the handlers of the form's rows. It never decides a rule and
 // never reads a caption or a cell back: the logic keeps its own record of
 // every value a rule reads.
 #pragma once
@@ -25,8 +23,9 @@ struct TGridColumn {
 };
 
 // How the progress bar is coloured: the style's own while a run is under way
-// and after one that completed; the error colour after a failure, a neutral
-// one after a stop, each with text that reads well on it.
+// and after one that completed; the error colour after a failure
+// (FailedBarColour, desk/Barcolours.h), the style's neutral dark grey after a
+// stop, each with text that reads well on it (ReadableTextOn).
 enum class TBarLook { Running, Failed, Stopped };
 
 struct TBarState {
@@ -40,16 +39,12 @@ class TWidgetSide {
  public:
   virtual ~TWidgetSide() = default;
 
-  // Caption of a button, label or menu item, text of an edit.
+  // Caption of a button or label, text of an edit.
   virtual void SetText(const std::string& control, const std::string& text) = 0;
   // Tooltip.
   virtual void SetHint(const std::string& control, const std::string& text) = 0;
-  // A menu ("MIView", "mITools") is shown or hidden in the menu bar; a timer
-  // ("tmTransferWatch") is started or stopped by SetEnabled.
   virtual void SetVisible(const std::string& control, bool visible) = 0;
   virtual void SetEnabled(const std::string& control, bool enabled) = 0;
-  // Menu items.
-  virtual void SetChecked(const std::string& control, bool checked) = 0;
   // Combo box or radio group: the entries, then the one selected (-1: none).
   virtual void SetItems(const std::string& control, const std::vector<std::string>& items) = 0;
   virtual void SetItemIndex(const std::string& control, int index) = 0;

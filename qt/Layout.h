@@ -1,16 +1,16 @@
 // Widgets placed at their design positions (left, top, in pixels), as the
-// forms lay them out. Heights are those of the toolkit's standard controls.
+// forms lay them out; one-line controls are EditHeight high.
 #pragma once
 
 #include <QString>
+
+#include "desk/Form.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
-
-inline constexpr int EditHeight = 21;
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
 // A pick-from-list combo box.

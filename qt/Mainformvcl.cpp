@@ -1,10 +1,8 @@
 #include "qt/Mainformvcl.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
@@ -12,16 +10,14 @@
 #include <QVBoxLayout>
 
 #include "desk/Mainform.h"
+#include "desk/Windowplace.h"
 #include "qt/Aboutbox.h"
 #include "qt/Commclos.h"
-#include "qt/Fdlgconfigvcl.h"
-#include "qt/Frameserswdlvcl.h"
-#include "qt/Framestartvcl.h"
-#include "qt/Frametooltotalhexvcl.h"
+#include "qt/Formdialog.h"
+#include "qt/Formview.h"
 #include "qt/Qthostloop.h"
 
-TFMainVCL::TFMainVCL(TChannelFactory channels, QWidget* parent)
-    : QMainWindow(parent), MainControls(*static_cast<QObject*>(this)) {
+TFMainVCL::TFMainVCL(TChannelFactory channels, QWidget* parent) : QMainWindow(parent) {
   setObjectName("FMain");
   setWindowTitle(TFMain::Caption);
 
@@ -38,7 +34,6 @@ TFMainVCL::TFMainVCL(TChannelFactory channels, QWidget* parent)
   ClientLayout->addWidget(topBevel);
   setCentralWidget(Client);
 
-  CreateMenus();
   tmTransferWatch = new QTimer(this);
   tmTransferWatch->setObjectName("tmTransferWatch");
   tmTransferWatch->setInterval(TFMain::TransferWatchMs);
@@ -51,58 +46,22 @@ TFMainVCL::TFMainVCL(TChannelFactory channels, QWidget* parent)
 
 TFMainVCL::~TFMainVCL() { Form.reset(); }
 
-void TFMainVCL::CreateMenus() {
-  MIFile = menuBar()->addMenu("&File");
-  MIFile->setObjectName("MIFile");
-  MIFileOpen = MIFile->addAction("&Open");
-  MIFileOpen->setObjectName("MIFileOpen");
-  MIFileOpen->setShortcut(QKeySequence("Ctrl+O"));
-  MIFileOpen->setVisible(false);  // always hidden; does nothing
-  MIFile->addSeparator();
-  MIFileExit = MIFile->addAction("E&xit");
-  MIFileExit->setObjectName("MIFileExit");
-  MIFileExit->setShortcut(QKeySequence("Ctrl+X"));
-  connect(MIFileExit, &QAction::triggered, this, [this] { Form->MIFileExitClick(); });
+TMenuSide& TFMainVCL::CreateMenus(const std::vector<TMenuRow>& rows) {
+  MenuBar.Build(*menuBar(), rows);
+  return MenuBar;
+}
 
-  MIView = menuBar()->addMenu("&View");
-  MIView->setObjectName("MIView");
-  MIViewSwDl = MIView->addAction("Software &download");
-  MIViewSwDl->setObjectName("MIViewSwDl");
-  MIViewSwDl->setShortcut(QKeySequence("Ctrl+D"));
-  MIViewSwDl->setCheckable(true);
-  connect(MIViewSwDl, &QAction::triggered, this, [this] { Form->MAViewSwDlExecute(); });
-  MIView->addSeparator();
-  MIViewSettings = MIView->addAction("&Settings");
-  MIViewSettings->setObjectName("MIViewSettings");
-  MIViewSettings->setShortcut(QKeySequence("Ctrl+S"));
-  connect(MIViewSettings, &QAction::triggered, this, [this] { Form->ViewSettingsExecute(); });
-
-  mITools = menuBar()->addMenu("&Tools");
-  mITools->setObjectName("mITools");
-  MITotalHexFile = mITools->addAction("Total He&x File");
-  MITotalHexFile->setObjectName("MITotalHexFile");
-  MITotalHexFile->setCheckable(true);
-  connect(MITotalHexFile, &QAction::triggered, this, [this] { Form->MITotalHexFileClick(); });
-
-  MIHelp = menuBar()->addMenu("&Help");
-  MIHelp->setObjectName("MIHelp");
-  MIHelpAbout = MIHelp->addAction("&About");
-  MIHelpAbout->setObjectName("MIHelpAbout");
-  connect(MIHelpAbout, &QAction::triggered, this, [this] { Form->MIHelpAboutClick(); });
+void TFMainVCL::RunTransferWatch(bool run) {
+  if (run)
+    tmTransferWatch->start();
+  else
+    tmTransferWatch->stop();
 }
 
 void TFMainVCL::SetCommClosing(TCommClosing* dialog) { CommClosing = dialog; }
 
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrStart& view) {
-  return std::make_unique<TFrStartVCL>(view, Client);
-}
-
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrSerSwDl& view) {
-  return std::make_unique<TFrSerSwDlVCL>(view, Client);
-}
-
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrToolTotalHex& view) {
-  return std::make_unique<TFrToolTotalHexVCL>(view, Client);
+std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(const TForm& form) {
+  return std::make_unique<TQtFormView>(form, Client);
 }
 
 void TFMainVCL::ShowView(TWidgetSide& view) {
@@ -121,17 +80,17 @@ void TFMainVCL::PlaceWindow(int width, int height) {
   resize(width, height);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect s = screen->geometry();
-    const int top = (s.height() - height - 10) / 2;
-    const int left = (s.width() - width) / 2;
-    move(left >= 0 ? left : x(), top >= 0 ? top : y());
+    const TWindowPlace place = CentredOnScreen(s.width(), s.height(), width, height, x(), y());
+    move(place.Left, place.Top);
   }
 }
 
-void TFMainVCL::RunSettingsDialog(TDlgConfig& dialog) {
-  TDlgConfigVCL vcl(this, dialog);
-  DlgConfig = &vcl;
-  vcl.exec();
-  DlgConfig = nullptr;
+void TFMainVCL::RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) {
+  TQtFormDialog dialog(this, form);
+  created(dialog);
+  Dialog = &dialog;
+  dialog.exec();
+  Dialog = nullptr;
 }
 
 void TFMainVCL::ShowAboutBox() {

@@ -1,7 +1,7 @@
-// The main window's widgets: the menus, the client area where the views'
-// widget sides go, the transfer watch timer; it owns the main window's logic
-// (desk/Mainform.h), made once the widgets exist, and passes the window's
-// events to it.
+// The main window's widgets: the menu bar built from the logic's rows, the
+// client area where the views' frames go, the transfer watch timer; it owns
+// the main window's logic (desk/Mainform.h), made once the window exists,
+// and passes the window's events to it.
 #pragma once
 
 #include <QMainWindow>
@@ -10,16 +10,14 @@
 
 #include "core/Model.h"
 #include "desk/Mainside.h"
-#include "qt/Qtwidgetside.h"
+#include "qt/Menubar.h"
 
-class QAction;
 class QDialog;
-class QMenu;
 class QTimer;
 class QVBoxLayout;
 class TCommClosing;
-class TDlgConfigVCL;
 class TFMain;
+class TQtFormDialog;
 
 class TFMainVCL : public QMainWindow, public TMainSide {
   Q_OBJECT
@@ -35,39 +33,29 @@ class TFMainVCL : public QMainWindow, public TMainSide {
   TFMain& Logic() const { return *Form; }
   // The hidden dialog shown while the communication ends for exit.
   void SetCommClosing(TCommClosing* dialog);
-  // The settings dialog and the About box while they are open.
-  TDlgConfigVCL* SettingsDialog() const { return DlgConfig; }
+  // The dialog run from its form (the settings dialog) and the About box
+  // while they are open.
+  TQtFormDialog* OpenDialog() const { return Dialog; }
   QDialog* AboutBox() const { return About; }
   // Where the views go.
   QWidget* ClientArea() const { return Client; }
+  // The menu bar's menus and items by their form names.
+  const TQtMenuBar& Menus() const { return MenuBar; }
+  QTimer* tmTransferWatch = nullptr;
 
   // TMainSide.
-  TWidgetSide& Controls() override { return MainControls; }
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrStart& view) override;
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrSerSwDl& view) override;
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrToolTotalHex& view) override;
+  TMenuSide& CreateMenus(const std::vector<TMenuRow>& rows) override;
+  void RunTransferWatch(bool run) override;
+  std::unique_ptr<TWidgetSide> CreateViewSide(const TForm& form) override;
   void ShowView(TWidgetSide& view) override;
   void HideView(TWidgetSide& view) override;
   void PlaceWindow(int width, int height) override;
-  void RunSettingsDialog(TDlgConfig& dialog) override;
+  void RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) override;
   void ShowAboutBox() override;
   void ShowCommClosing() override;
   void HideCommClosing() override;
   void CloseWindow() override;
   void HideWindow() override;
-
-  // Menu items (their names are those the logic uses).
-  QMenu* MIFile = nullptr;
-  QAction* MIFileOpen = nullptr;
-  QAction* MIFileExit = nullptr;
-  QMenu* MIView = nullptr;
-  QAction* MIViewSwDl = nullptr;      // runs the action MAViewSwDl
-  QAction* MIViewSettings = nullptr;  // runs the action ViewSettings
-  QMenu* mITools = nullptr;
-  QAction* MITotalHexFile = nullptr;
-  QMenu* MIHelp = nullptr;
-  QAction* MIHelpAbout = nullptr;
-  QTimer* tmTransferWatch = nullptr;
 
  signals:
   // The window accepted a close: the program ends.
@@ -78,12 +66,10 @@ class TFMainVCL : public QMainWindow, public TMainSide {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void CreateMenus();
-
-  TQtWidgetSide MainControls;
+  TQtMenuBar MenuBar;
   std::unique_ptr<TFMain> Form;
   QPointer<TCommClosing> CommClosing;
-  TDlgConfigVCL* DlgConfig = nullptr;
+  TQtFormDialog* Dialog = nullptr;
   QDialog* About = nullptr;
   QWidget* Client = nullptr;
   QVBoxLayout* ClientLayout = nullptr;

@@ -1,17 +1,15 @@
 #include "qt/Qtwidgetside.h"
 
 #include <QAbstractButton>
-#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QProgressBar>
-#include <QTimer>
-#include <cmath>
+#include <QPushButton>
 #include <stdexcept>
 
+#include "desk/Barcolours.h"
 #include "qt/Ansitext.h"
 #include "qt/Memo.h"
 #include "qt/Radiogroup.h"
@@ -21,13 +19,10 @@ namespace {
 
 constexpr const char* ShowsStart = "qmssShowsStart";
 
-// Black or white, whichever stands out more against the colour.
-QColor ReadableTextOn(const QColor& fill) {
-  auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-  const double luminance =
-      0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) + 0.0722 * channel(fill.blueF());
-  // Contrast against white (1.05 / (L + 0.05)) against black ((L + 0.05) / 0.05).
-  return 1.05 / (luminance + 0.05) >= (luminance + 0.05) / 0.05 ? QColor(Qt::white) : QColor(Qt::black);
+QColor ToQColor(TColour c) { return QColor(c.Red, c.Green, c.Blue); }
+
+TColour FromQColor(const QColor& c) {
+  return {static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue())};
 }
 
 [[noreturn]] void Unsupported(const std::string& what, const std::string& control) {
@@ -38,25 +33,33 @@ QColor ReadableTextOn(const QColor& fill) {
 
 void ShowTextStart(QWidget* edit) { edit->setProperty(ShowsStart, true); }
 
-TQtWidgetSide::TQtWidgetSide(QObject& root) : Root(root) {}
+TQtWidgetSide::TQtWidgetSide(std::string formName) : FormName(std::move(formName)) {}
+
+void TQtWidgetSide::AddControl(const std::string& name, QObject* control) { Controls[name] = control; }
 
 QObject* TQtWidgetSide::Control(const std::string& name) {
-  QPointer<QObject>& known = Found[name];
-  if (!known) {
-    const QString objectName = QString::fromStdString(name);
-    known = Root.objectName() == objectName ? &Root : Root.findChild<QObject*>(objectName);
-  }
-  if (!known) {
-    Found.erase(name);
-    throw std::invalid_argument("The form " + Root.objectName().toStdString() + " has no control \"" + name + "\"");
-  }
-  return known;
+  const auto found = Controls.find(name);
+  if (found == Controls.end() || !found->second)
+    throw std::invalid_argument("The form " + FormName + " has no control \"" + name + "\"");
+  return found->second;
 }
 
 template <class T>
-T* TQtWidgetSide::ControlAs(const std::string& name) {
-  return dynamic_cast<T*>(Control(name));
+T* TQtWidgetSide::ControlAs(const std::string& name, const char* kind) {
+  auto* control = dynamic_cast<T*>(Control(name));
+  if (!control) throw std::invalid_argument("The control \"" + name + "\" of the form " + FormName + " is no " + kind);
+  return control;
 }
+
+QLabel* TQtWidgetSide::Label(const std::string& name) { return ControlAs<QLabel>(name, "label"); }
+QLineEdit* TQtWidgetSide::Edit(const std::string& name) { return ControlAs<QLineEdit>(name, "edit"); }
+QPushButton* TQtWidgetSide::Button(const std::string& name) { return ControlAs<QPushButton>(name, "button"); }
+QComboBox* TQtWidgetSide::Combo(const std::string& name) { return ControlAs<QComboBox>(name, "combo box"); }
+TRadioGroup* TQtWidgetSide::Radio(const std::string& name) { return ControlAs<TRadioGroup>(name, "radio group"); }
+TMemo* TQtWidgetSide::Memo(const std::string& name) { return ControlAs<TMemo>(name, "memo"); }
+TStringGrid* TQtWidgetSide::Grid(const std::string& name) { return ControlAs<TStringGrid>(name, "string grid"); }
+QProgressBar* TQtWidgetSide::Bar(const std::string& name) { return ControlAs<QProgressBar>(name, "progress bar"); }
+QWidget* TQtWidgetSide::Widget(const std::string& name) { return ControlAs<QWidget>(name, "widget"); }
 
 void TQtWidgetSide::SetText(const std::string& control, const std::string& text) {
   QObject* c = Control(control);
@@ -72,72 +75,23 @@ void TQtWidgetSide::SetText(const std::string& control, const std::string& text)
     label->setText(shown);
   } else if (auto* button = dynamic_cast<QAbstractButton*>(c)) {
     button->setText(shown);
-  } else if (auto* action = dynamic_cast<QAction*>(c)) {
-    action->setText(shown);
-  } else if (auto* menu = dynamic_cast<QMenu*>(c)) {
-    menu->setTitle(shown);
   } else if (auto* box = dynamic_cast<QGroupBox*>(c)) {
     box->setTitle(shown);
-  } else if (auto* widget = dynamic_cast<QWidget*>(c); widget && widget->isWindow()) {
-    widget->setWindowTitle(shown);
   } else {
     Unsupported("SetText", control);
   }
 }
 
 void TQtWidgetSide::SetHint(const std::string& control, const std::string& text) {
-  QObject* c = Control(control);
-  if (auto* action = dynamic_cast<QAction*>(c))
-    action->setToolTip(AnsiToQString(text));
-  else if (auto* widget = dynamic_cast<QWidget*>(c))
-    widget->setToolTip(AnsiToQString(text));
-  else
-    Unsupported("SetHint", control);
+  Widget(control)->setToolTip(AnsiToQString(text));
 }
 
-void TQtWidgetSide::SetVisible(const std::string& control, bool visible) {
-  QObject* c = Control(control);
-  if (auto* menu = dynamic_cast<QMenu*>(c))
-    menu->menuAction()->setVisible(visible);
-  else if (auto* action = dynamic_cast<QAction*>(c))
-    action->setVisible(visible);
-  else if (auto* widget = dynamic_cast<QWidget*>(c))
-    widget->setVisible(visible);
-  else
-    Unsupported("SetVisible", control);
-}
+void TQtWidgetSide::SetVisible(const std::string& control, bool visible) { Widget(control)->setVisible(visible); }
 
-void TQtWidgetSide::SetEnabled(const std::string& control, bool enabled) {
-  QObject* c = Control(control);
-  if (auto* timer = dynamic_cast<QTimer*>(c)) {
-    if (enabled)
-      timer->start();
-    else
-      timer->stop();
-  } else if (auto* menu = dynamic_cast<QMenu*>(c)) {
-    menu->menuAction()->setEnabled(enabled);
-  } else if (auto* action = dynamic_cast<QAction*>(c)) {
-    action->setEnabled(enabled);
-  } else if (auto* widget = dynamic_cast<QWidget*>(c)) {
-    widget->setEnabled(enabled);
-  } else {
-    Unsupported("SetEnabled", control);
-  }
-}
-
-void TQtWidgetSide::SetChecked(const std::string& control, bool checked) {
-  QObject* c = Control(control);
-  if (auto* action = dynamic_cast<QAction*>(c))
-    action->setChecked(checked);
-  else if (auto* button = dynamic_cast<QAbstractButton*>(c))
-    button->setChecked(checked);
-  else
-    Unsupported("SetChecked", control);
-}
+void TQtWidgetSide::SetEnabled(const std::string& control, bool enabled) { Widget(control)->setEnabled(enabled); }
 
 void TQtWidgetSide::SetItems(const std::string& control, const std::vector<std::string>& items) {
-  auto* box = ControlAs<QComboBox>(control);
-  if (!box) Unsupported("SetItems", control);
+  QComboBox* box = Combo(control);
   box->clear();
   for (const std::string& item : items) box->addItem(AnsiToQString(item));
 }
@@ -153,46 +107,32 @@ void TQtWidgetSide::SetItemIndex(const std::string& control, int index) {
 }
 
 void TQtWidgetSide::SetItemHints(const std::string& control, const std::vector<std::string>& hints) {
-  auto* box = ControlAs<QComboBox>(control);
-  if (!box) Unsupported("SetItemHints", control);
+  QComboBox* box = Combo(control);
   for (int i = 0; i < box->count() && i < static_cast<int>(hints.size()); ++i)
     box->setItemData(i, AnsiToQString(hints[i]), Qt::ToolTipRole);
 }
 
 void TQtWidgetSide::MoveToLeftOf(const std::string& control, const std::string& other) {
-  auto* moved = ControlAs<QWidget>(control);
-  auto* place = ControlAs<QWidget>(other);
-  if (!moved || !place) Unsupported("MoveToLeftOf", moved ? other : control);
-  moved->move(place->x(), moved->y());
+  QWidget* moved = Widget(control);
+  moved->move(Widget(other)->x(), moved->y());
 }
 
 int TQtWidgetSide::TextWidth(const std::string& control, const std::string& text) {
-  auto* widget = ControlAs<QWidget>(control);
-  if (!widget) Unsupported("TextWidth", control);
-  return widget->fontMetrics().horizontalAdvance(AnsiToQString(text));
+  return Widget(control)->fontMetrics().horizontalAdvance(AnsiToQString(text));
 }
 
-void TQtWidgetSide::MemoClear(const std::string& control) {
-  auto* memo = ControlAs<TMemo>(control);
-  if (!memo) Unsupported("MemoClear", control);
-  memo->Clear();
-}
+void TQtWidgetSide::MemoClear(const std::string& control) { Memo(control)->Clear(); }
 
 void TQtWidgetSide::MemoAppend(const std::string& control, const std::vector<std::string>& lines) {
-  auto* memo = ControlAs<TMemo>(control);
-  if (!memo) Unsupported("MemoAppend", control);
-  memo->Append(lines);
+  Memo(control)->Append(lines);
 }
 
 void TQtWidgetSide::MemoShowLines(const std::string& control, std::shared_ptr<const std::vector<std::string>> lines) {
-  auto* memo = ControlAs<TMemo>(control);
-  if (!memo) Unsupported("MemoShowLines", control);
-  memo->ShowLines(std::move(lines));
+  Memo(control)->ShowLines(std::move(lines));
 }
 
 void TQtWidgetSide::GridLayout(const std::string& control, const std::vector<TGridColumn>& columns, int rowCount) {
-  auto* grid = ControlAs<TStringGrid>(control);
-  if (!grid) Unsupported("GridLayout", control);
+  TStringGrid* grid = Grid(control);
   grid->SetColCount(static_cast<int>(columns.size()));
   grid->SetRowCount(rowCount);
   for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
@@ -202,45 +142,33 @@ void TQtWidgetSide::GridLayout(const std::string& control, const std::vector<TGr
   }
 }
 
-void TQtWidgetSide::GridSetRowCount(const std::string& control, int rows) {
-  auto* grid = ControlAs<TStringGrid>(control);
-  if (!grid) Unsupported("GridSetRowCount", control);
-  grid->SetRowCount(rows);
-}
+void TQtWidgetSide::GridSetRowCount(const std::string& control, int rows) { Grid(control)->SetRowCount(rows); }
 
 void TQtWidgetSide::GridSetColWidth(const std::string& control, int col, int width) {
-  auto* grid = ControlAs<TStringGrid>(control);
-  if (!grid) Unsupported("GridSetColWidth", control);
-  grid->SetColWidth(col, width);
+  Grid(control)->SetColWidth(col, width);
 }
 
 void TQtWidgetSide::GridSetCell(const std::string& control, int col, int row, const std::string& text) {
-  auto* grid = ControlAs<TStringGrid>(control);
-  if (!grid) Unsupported("GridSetCell", control);
-  grid->SetCell(col, row, text);
+  Grid(control)->SetCell(col, row, text);
 }
 
 void TQtWidgetSide::GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
                                     int32_t length) {
-  auto* grid = ControlAs<TStringGrid>(control);
-  if (!grid) Unsupported("GridShowHexDump", control);
-  grid->ShowHexDump(std::move(byteAt), base, length);
+  Grid(control)->ShowHexDump(std::move(byteAt), base, length);
 }
 
 void TQtWidgetSide::ShowBar(const std::string& control, const TBarState& bar) {
-  auto* progress = ControlAs<QProgressBar>(control);
-  if (!progress) Unsupported("ShowBar", control);
+  QProgressBar* progress = Bar(control);
   const auto known = BarPalettes.find(control);
   const QPalette style = known != BarPalettes.end() ? known->second : BarPalettes[control] = progress->palette();
   if (bar.Look == TBarLook::Running) {
     progress->setPalette(style);
   } else {
-    // The error colour is the one the desktops use for errors and destructive
-    // actions; the neutral one is the style's own dark grey.
-    const QColor fill = bar.Look == TBarLook::Failed ? QColor(0xC0, 0x1C, 0x28) : style.color(QPalette::Dark);
+    // The neutral colour is the style's own dark grey.
+    const QColor fill = bar.Look == TBarLook::Failed ? ToQColor(FailedBarColour) : style.color(QPalette::Dark);
     QPalette palette = style;
     palette.setColor(QPalette::Highlight, fill);
-    palette.setColor(QPalette::HighlightedText, ReadableTextOn(fill));
+    palette.setColor(QPalette::HighlightedText, ToQColor(ReadableTextOn(FromQColor(fill))));
     progress->setPalette(palette);
   }
   if (progress->minimum() != bar.Minimum || progress->maximum() != bar.Maximum)

@@ -2,13 +2,7 @@
 // that click its widgets.
 #pragma once
 
-class TFrSerSwDl;
-class TFrSerSwDlVCL;
-class TFrStart;
-class TFrStartVCL;
-class TFrToolTotalHex;
-class TFrToolTotalHexVCL;
+class TFrBase;
+class TQtFormView;
 
-TFrStartVCL& Widgets(TFrStart& view);
-TFrSerSwDlVCL& Widgets(TFrSerSwDl& view);
-TFrToolTotalHexVCL& Widgets(TFrToolTotalHex& view);
+TQtFormView& Widgets(TFrBase& view);

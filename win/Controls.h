@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "desk/Form.h"
+
 inline constexpr const char* ControlNameProperty = "QmssControlName";
 
 // The form name of a control made by TControls; empty for any other window.
@@ -24,9 +26,9 @@ std::string ControlName(HWND control);
 // The first child (at any depth) of parent with that form name; null when none.
 HWND FindControl(HWND parent, const std::string& name);
 
-// Heights of the standard controls at design size.
-inline constexpr int EditHeight = 21;
-inline constexpr int ComboListHeight = 200;  // the dropped-down list
+// The dropped-down list of a combo box at design size (a closed one is
+// EditHeight high).
+inline constexpr int ComboListHeight = 200;
 
 class TControls {
  public:

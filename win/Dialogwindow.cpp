@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "desk/Windowplace.h"
 #include "win/Controls.h"
 #include "win/Dpi.h"
 #include "win/Showexception.h"
@@ -35,10 +36,10 @@ TDialogWindow::TDialogWindow(HWND owner, const char* caption, int clientWidth, i
   const SIZE size = WindowSizeForClient(ScaleToDpi(clientWidth, WindowDpiValue),
                                         ScaleToDpi(clientHeight, WindowDpiValue), style, exStyle, false,
                                         WindowDpiValue);
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - size.cy - 10) / 2;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - size.cx) / 2;
-  SetWindowPos(Window, nullptr, left >= 0 ? left : 0, top >= 0 ? top : 0, size.cx, size.cy,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  // Made at 0, 0, where a dialog larger than the screen stays.
+  const TWindowPlace place =
+      CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), size.cx, size.cy, 0, 0);
+  SetWindowPos(Window, nullptr, place.Left, place.Top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TDialogWindow::~TDialogWindow() {

@@ -2,8 +2,7 @@
 // area of design size scaled to the DPI, and the font it lends the
 // controls on it (WM_GETFONT). It is shown modeless (Show, Hide) or
 // modally to its owner (RunModal until EndModal), centred on the screen as
-// the forms are: top = (screen height - height - 10) / 2, left = (screen
-// width - width) / 2, each only when not negative.
+// the forms are (CentredOnScreen).
 #pragma once
 
 #include <windows.h>

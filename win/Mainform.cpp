@@ -4,14 +4,12 @@
 
 #include "desk/Dialogs.h"
 #include "desk/Mainform.h"
+#include "desk/Windowplace.h"
 #include "win/Aboutbox.h"
 #include "win/Commclos.h"
 #include "win/Controls.h"
 #include "win/Dpi.h"
-#include "win/Fdlgconfig.h"
-#include "win/Frameserswdlvcl.h"
-#include "win/Framestartvcl.h"
-#include "win/Frametooltotalhexvcl.h"
+#include "win/Formdialog.h"
 #include "win/Showexception.h"
 #include "win/Viewpanel.h"
 
@@ -30,55 +28,6 @@ HWND PanelOf(TWidgetSide& view) {
 }
 
 }  // namespace
-
-// The window's own controls as the logic addresses them: the menus and
-// items by name, and the timer tmTransferWatch. It has nothing else.
-class TFMainVCL::TOwnControls : public TWidgetSide {
- public:
-  explicit TOwnControls(TFMainVCL& main) : Main(main) {}
-
-  void SetText(const std::string& control, const std::string& text) override {
-    Main.MainMenu->SetText(control, text);
-  }
-  void SetHint(const std::string&, const std::string&) override {}
-  void SetVisible(const std::string& control, bool visible) override {
-    Main.MainMenu->SetVisible(control, visible);
-  }
-  void SetEnabled(const std::string& control, bool enabled) override {
-    if (control == "tmTransferWatch") return Main.StartTransferWatch(enabled);
-    Main.MainMenu->SetEnabled(control, enabled);
-  }
-  void SetChecked(const std::string& control, bool checked) override {
-    Main.MainMenu->SetChecked(control, checked);
-  }
-  void SetItems(const std::string& control, const std::vector<std::string>&) override { None(control); }
-  void SetItemIndex(const std::string& control, int) override { None(control); }
-  void SetItemHints(const std::string& control, const std::vector<std::string>&) override { None(control); }
-  void MoveToLeftOf(const std::string& control, const std::string&) override { None(control); }
-  int TextWidth(const std::string& control, const std::string&) override {
-    None(control);
-    return 0;
-  }
-  void MemoClear(const std::string& control) override { None(control); }
-  void MemoAppend(const std::string& control, const std::vector<std::string>&) override { None(control); }
-  void MemoShowLines(const std::string& control, std::shared_ptr<const std::vector<std::string>>) override {
-    None(control);
-  }
-  void GridLayout(const std::string& control, const std::vector<TGridColumn>&, int) override { None(control); }
-  void GridSetRowCount(const std::string& control, int) override { None(control); }
-  void GridSetColWidth(const std::string& control, int, int) override { None(control); }
-  void GridSetCell(const std::string& control, int, int, const std::string&) override { None(control); }
-  void GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)>, int32_t, int32_t) override {
-    None(control);
-  }
-  void ShowBar(const std::string& control, const TBarState&) override { None(control); }
-
- private:
-  [[noreturn]] static void None(const std::string& control) {
-    throw std::logic_error("the main window has no control " + control + " of that kind");
-  }
-  TFMainVCL& Main;
-};
 
 TFMainVCL::TFMainVCL(THostLoop& loop, TChannelFactory channels) {
   static const bool registered = [] {
@@ -106,8 +55,6 @@ TFMainVCL::TFMainVCL(THostLoop& loop, TChannelFactory channels) {
   Dpi = WindowDpi(Window);
   Font = MakeMessageFont(Dpi);
   SendMessageA(Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
-  MainMenu = std::make_unique<TMainMenu>(Window);
-  MenuSide = std::make_unique<TOwnControls>(*this);
   Own = std::make_unique<::TControls>(Window, Dpi, Font);
   HWND bevel = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ETCHEDHORZ, 0, 0, 0, 0, Window, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
@@ -118,14 +65,14 @@ TFMainVCL::TFMainVCL(THostLoop& loop, TChannelFactory channels) {
     throw std::runtime_error("the main window's client area could not be made (error " +
                              std::to_string(GetLastError()) + ")");
   Arrange();
-  // FormCreate: the first view, the first channel and thread; then the
-  // hidden closing dialog.
+  // FormCreate: the menu bar, the first view, the first channel and thread;
+  // then the hidden closing dialog.
   Main = std::make_unique<TFMain>(*this, loop, std::move(channels));
   Closing = std::make_unique<TCommClosing>();
 }
 
 TFMainVCL::~TFMainVCL() {
-  StartTransferWatch(false);
+  RunTransferWatch(false);
   // FormDestroy (INI keys, views, model, stop banner) while the windows
   // it draws on still exist.
   Main.reset();
@@ -221,21 +168,14 @@ LRESULT CALLBACK TFMainVCL::ClientProc(HWND window, UINT message, WPARAM wParam,
 }
 
 void TFMainVCL::MenuCommand(int commandId) {
-  if (!Main) return;
-  const std::string item = MainMenu->Chosen(commandId);
-  if (item == "MIFileExit") Main->MIFileExitClick();
-  if (item == "MIViewSwDl") Main->MAViewSwDlExecute();
-  if (item == "MIViewSettings") Main->ViewSettingsExecute();
-  if (item == "MITotalHexFile") Main->MITotalHexFileClick();
-  if (item == "MIHelpAbout") Main->MIHelpAboutClick();
-  // MIFileOpen does nothing.
+  if (Main && MainMenu) MainMenu->Run(commandId);
 }
 
 void TFMainVCL::Close() {
   if (WindowClosed) return;
   if (Main && !Main->FormCloseQuery()) return;
   WindowClosed = true;
-  StartTransferWatch(false);
+  RunTransferWatch(false);
   ShowWindow(Window, SW_HIDE);
   if (OnClosed) OnClosed();
 }
@@ -265,41 +205,33 @@ void TFMainVCL::Rescale(int dpi, const RECT* suggested) {
 
 bool TFMainVCL::PreTranslate(MSG& msg) {
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-  if (root == Window && TranslateAcceleratorA(Window, MainMenu->Accelerators(), &msg)) return true;
+  if (root == Window && MainMenu && TranslateAcceleratorA(Window, MainMenu->Accelerators(), &msg)) return true;
   // Tab and the arrow keys move between the controls of the window the
   // message is for (the main window's views, a dialog).
   if (root && IsDialogMessageA(root, &msg)) return true;
   return false;
 }
 
-void TFMainVCL::StartTransferWatch(bool start) {
-  if (start == TransferWatchOn) return;
-  TransferWatchOn = start;
-  if (start)
+TMenuSide& TFMainVCL::CreateMenus(const std::vector<TMenuRow>& rows) {
+  MainMenu = std::make_unique<TMainMenu>(Window, rows);
+  return *MainMenu;
+}
+
+void TFMainVCL::RunTransferWatch(bool run) {
+  if (run == TransferWatchOn) return;
+  TransferWatchOn = run;
+  if (run)
     SetTimer(Window, TransferWatchTimerId, TFMain::TransferWatchMs, nullptr);
   else
     KillTimer(Window, TransferWatchTimerId);
 }
 
-TWidgetSide& TFMainVCL::Controls() { return *MenuSide; }
-
-template <typename Side, typename View>
-std::unique_ptr<TWidgetSide> TFMainVCL::MakeViewSide(View& view) {
-  auto side = std::make_unique<Side>(Client, view);
+std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(const TForm& form) {
+  auto side = std::make_unique<TViewPanel>(Client, form);
   // Forget the panels that have gone; a window handle may be given again.
   std::erase_if(Panels, [](const auto& entry) { return !IsWindow(entry.first); });
   Panels[side->Handle()] = side.get();
   return side;
-}
-
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrStart& view) { return MakeViewSide<TFrStartVCL>(view); }
-
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrSerSwDl& view) {
-  return MakeViewSide<TFrSerSwDlVCL>(view);
-}
-
-std::unique_ptr<TWidgetSide> TFMainVCL::CreateViewSide(TFrToolTotalHex& view) {
-  return MakeViewSide<TFrToolTotalHexVCL>(view);
 }
 
 void TFMainVCL::ShowView(TWidgetSide& view) {
@@ -323,17 +255,17 @@ void TFMainVCL::PlaceWindow(int width, int height) {
   RECT r;
   GetWindowRect(Window, &r);
   // The primary screen, as the design centres on it.
-  const int top = (GetSystemMetrics(SM_CYSCREEN) - h - 10) / 2;
-  const int left = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
-  SetWindowPos(Window, nullptr, left >= 0 ? left : r.left, top >= 0 ? top : r.top, w, h,
-               SWP_NOZORDER | SWP_NOACTIVATE);
+  const TWindowPlace place =
+      CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), w, h, r.left, r.top);
+  SetWindowPos(Window, nullptr, place.Left, place.Top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TFMainVCL::RunSettingsDialog(TDlgConfig& dialog) {
-  TDlgConfigVCL form(Window, dialog);
-  Settings = form.Handle();
-  form.RunModal();
-  Settings = nullptr;
+void TFMainVCL::RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) {
+  TFormDialog dialog(Window, form);
+  created(dialog.Panel());
+  Dialog = dialog.Handle();
+  dialog.RunModal();
+  Dialog = nullptr;
 }
 
 void TFMainVCL::ShowAboutBox() {

@@ -1,9 +1,9 @@
 // The main window's widget side on Win32: the window "QMScaleService.091116.1.7"
-// in its design size, the menu bar with its shortcuts, the 2-pixel top line
-// TopBevel and the client area below it where the views' panels go; the
-// timer tmTransferWatch; the closing dialog "Afslutter". It owns the main
-// window's logic (desk/Mainform.h), made once the window exists (FormCreate)
-// and destroyed before the window goes (FormDestroy).
+// in its design size, the menu bar built from the logic's rows, the 2-pixel
+// top line TopBevel and the client area below it where the views' panels
+// go; the timer tmTransferWatch; the closing dialog "Afslutter". It owns the
+// main window's logic (desk/Mainform.h), made once the window exists
+// (FormCreate) and destroyed before the window goes (FormDestroy).
 #pragma once
 
 #include <windows.h>
@@ -36,7 +36,7 @@ class TFMainVCL : public TMainSide {
   HWND Handle() const { return Window; }
   HWND ClientArea() const { return Client; }
   TFMain& Logic() const { return *Main; }
-  const TMainMenu& Menu() const { return *MainMenu; }
+  TMainMenu& Menu() const { return *MainMenu; }
   TCommClosing& CommClosing() const { return *Closing; }
   // The message loop's look at a message before it is dispatched: the
   // shortcuts and the keyboard moves between controls (Tab). True when
@@ -48,14 +48,13 @@ class TFMainVCL : public TMainSide {
   std::function<void()> OnClosed = [] { PostQuitMessage(0); };
 
   // TMainSide.
-  TWidgetSide& Controls() override;
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrStart& view) override;
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrSerSwDl& view) override;
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrToolTotalHex& view) override;
+  TMenuSide& CreateMenus(const std::vector<TMenuRow>& rows) override;
+  void RunTransferWatch(bool run) override;
+  std::unique_ptr<TWidgetSide> CreateViewSide(const TForm& form) override;
   void ShowView(TWidgetSide& view) override;
   void HideView(TWidgetSide& view) override;
   void PlaceWindow(int width, int height) override;
-  void RunSettingsDialog(TDlgConfig& dialog) override;
+  void RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) override;
   void ShowAboutBox() override;
   void ShowCommClosing() override;
   void HideCommClosing() override;
@@ -64,11 +63,11 @@ class TFMainVCL : public TMainSide {
 
   // The About box while it is open (null otherwise).
   HWND AboutBox() const { return About; }
-  // The settings dialog while it is open (null otherwise).
-  HWND SettingsDialog() const { return Settings; }
+  // The dialog run from its form (the settings dialog) while it is open
+  // (null otherwise).
+  HWND OpenDialog() const { return Dialog; }
 
  private:
-  class TOwnControls;
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ClientProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,12 +76,9 @@ class TFMainVCL : public TMainSide {
   // The client area below the top line, and the view shown in it, fill
   // the window's client area.
   void Arrange();
-  void StartTransferWatch(bool start);
   // The window moved to a monitor of another DPI: its own controls, the
   // views' panels and the window size follow.
   void Rescale(int dpi, const RECT* suggested);
-  template <typename Side, typename View>
-  std::unique_ptr<TWidgetSide> MakeViewSide(View& view);
 
   HWND Window = nullptr;
   HWND Client = nullptr;
@@ -90,12 +86,11 @@ class TFMainVCL : public TMainSide {
   // The views' panels made here, by window (the logic owns them).
   std::map<HWND, TViewPanel*> Panels;
   HWND About = nullptr;
-  HWND Settings = nullptr;
+  HWND Dialog = nullptr;
   HFONT Font = nullptr;
   int Dpi = 96;
   std::unique_ptr<::TControls> Own;  // TopBevel
   std::unique_ptr<TMainMenu> MainMenu;
-  std::unique_ptr<TOwnControls> MenuSide;
   std::unique_ptr<TCommClosing> Closing;
   std::unique_ptr<TFMain> Main;
   bool WindowClosed = false;

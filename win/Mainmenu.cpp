@@ -7,48 +7,32 @@ namespace {
 // Command ids of the items; above the dialog ids (IDOK, IDCANCEL ...).
 constexpr int FirstCommandId = 100;
 
-struct TEntry {
-  const char* Name;
-  const char* Parent;
-  const char* Text;
-  const char* Shortcut;
-  BYTE Key;  // with Ctrl; 0 for none
-};
-
-// A separator has no name.
-const TEntry Entries[] = {
-    {"MIFile", "", "&File", "", 0},
-    {"MIFileOpen", "MIFile", "&Open", "Ctrl+O", 'O'},
-    {"", "MIFile", "", "", 0},
-    {"MIFileExit", "MIFile", "E&xit", "Ctrl+X", 'X'},
-    {"MIView", "", "&View", "", 0},
-    {"MIViewSwDl", "MIView", "Software &download", "Ctrl+D", 'D'},
-    {"", "MIView", "", "", 0},
-    {"MIViewSettings", "MIView", "&Settings", "Ctrl+S", 'S'},
-    {"mITools", "", "&Tools", "", 0},
-    {"MITotalHexFile", "mITools", "Total He&x File", "", 0},
-    {"MIHelp", "", "&Help", "", 0},
-    {"MIHelpAbout", "MIHelp", "&About", "", 0},
-};
+// The key of a shortcut "Ctrl+" and a letter, with Ctrl.
+ACCEL Shortcut(const std::string& text, int commandId) {
+  const std::string ctrl = "Ctrl+";
+  if (text.size() != ctrl.size() + 1 || text.compare(0, ctrl.size(), ctrl) != 0)
+    throw std::logic_error("the main menu takes no shortcut " + text);
+  return ACCEL{FCONTROL | FVIRTKEY, static_cast<WORD>(text.back()), static_cast<WORD>(commandId)};
+}
 
 }  // namespace
 
-TMainMenu::TMainMenu(HWND window) : Window(window) {
+TMainMenu::TMainMenu(HWND window, const std::vector<TMenuRow>& rows) : Window(window) {
   std::vector<ACCEL> accelerators;
   int nextId = FirstCommandId;
-  for (const TEntry& entry : Entries) {
+  for (const TMenuRow& row : rows) {
     TItem item;
-    item.Name = entry.Name;
-    item.Parent = entry.Parent;
-    item.Text = entry.Text;
-    item.Shortcut = entry.Shortcut;
-    const bool command = *entry.Parent && *entry.Name;
+    item.Name = row.Name;
+    item.Parent = row.Menu;
+    item.Text = row.Caption;
+    item.Shortcut = row.Shortcut;
+    item.Click = row.Click;
+    item.Visible = !row.Has(HiddenAtDesign);
+    const bool command = !row.Menu.empty() && !row.Name.empty();
     if (command) item.Id = nextId++;
-    if (entry.Key) accelerators.push_back(ACCEL{FCONTROL | FVIRTKEY, entry.Key, static_cast<WORD>(item.Id)});
+    if (!row.Shortcut.empty()) accelerators.push_back(Shortcut(row.Shortcut, item.Id));
     Items.push_back(item);
   }
-  // File, Open is always hidden.
-  Need("MIFileOpen").Visible = false;
   Shortcuts = CreateAcceleratorTableA(accelerators.data(), static_cast<int>(accelerators.size()));
   Rebuild();
 }
@@ -96,13 +80,6 @@ void TMainMenu::SetChecked(const std::string& name, bool checked) {
   Rebuild();
 }
 
-void TMainMenu::SetText(const std::string& name, const std::string& text) {
-  TItem& item = Need(name);
-  if (item.Text == text) return;
-  item.Text = text;
-  Rebuild();
-}
-
 bool TMainMenu::IsVisible(const std::string& name) const { return Need(name).Visible; }
 bool TMainMenu::IsEnabled(const std::string& name) const { return Need(name).Enabled; }
 bool TMainMenu::IsChecked(const std::string& name) const { return Need(name).Checked; }
@@ -117,6 +94,14 @@ std::string TMainMenu::Chosen(int commandId) const {
     return {};
   }
   return {};
+}
+
+void TMainMenu::Run(int commandId) const {
+  const std::string name = Chosen(commandId);
+  if (name.empty()) return;
+  // A copy: the handler may change the bar.
+  const std::function<void()> click = Need(name).Click;
+  if (click) click();
 }
 
 void TMainMenu::Rebuild() {

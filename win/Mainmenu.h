@@ -1,28 +1,28 @@
-// The main window's menu bar and its shortcuts (an accelerator table):
-// File (Open, Ctrl+O, always hidden; Exit, Ctrl+X), View (Software
-// download, Ctrl+D; Settings, Ctrl+S), Tools (Total Hex File), Help
-// (About). Menus and items are addressed by their form names; a hidden
-// item or menu is left out of the bar, and its shortcut does nothing.
+// The main window's menu bar and its shortcuts (an accelerator table), built
+// from the menu rows (TFMain::MenuRows). Menus and items are addressed by
+// their form names; a hidden item or menu is left out of the bar, and its
+// shortcut does nothing.
 #pragma once
 
 #include <windows.h>
 
-#include <map>
+#include <functional>
 #include <string>
 #include <vector>
 
-class TMainMenu {
+#include "desk/Menuside.h"
+
+class TMainMenu : public TMenuSide {
  public:
   // Builds the bar on window (which owns it from then on).
-  explicit TMainMenu(HWND window);
-  ~TMainMenu();
+  TMainMenu(HWND window, const std::vector<TMenuRow>& rows);
+  ~TMainMenu() override;
   TMainMenu(const TMainMenu&) = delete;
   TMainMenu& operator=(const TMainMenu&) = delete;
 
-  void SetVisible(const std::string& name, bool visible);
-  void SetEnabled(const std::string& name, bool enabled);
-  void SetChecked(const std::string& name, bool checked);
-  void SetText(const std::string& name, const std::string& text);
+  void SetVisible(const std::string& name, bool visible) override;
+  void SetEnabled(const std::string& name, bool enabled) override;
+  void SetChecked(const std::string& name, bool checked) override;
   bool IsVisible(const std::string& name) const;
   bool IsEnabled(const std::string& name) const;
   bool IsChecked(const std::string& name) const;
@@ -32,6 +32,8 @@ class TMainMenu {
   // The item a WM_COMMAND of a menu or shortcut is for, when the user may
   // choose it now (it and its menu shown and enabled); empty otherwise.
   std::string Chosen(int commandId) const;
+  // Runs the handler of the item chosen, if the user may choose it now.
+  void Run(int commandId) const;
   // The command id of an item (a test chooses it as the user would).
   int CommandId(const std::string& name) const;
   HACCEL Accelerators() const { return Shortcuts; }
@@ -43,7 +45,8 @@ class TMainMenu {
     std::string Parent;  // empty for a menu in the bar
     std::string Text;
     std::string Shortcut;  // shown beside the text
-    int Id = 0;           // 0 for a menu or a separator
+    std::function<void()> Click;
+    int Id = 0;  // 0 for a menu or a separator
     bool Visible = true;
     bool Enabled = true;
     bool Checked = false;

@@ -3,19 +3,12 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
-#include <cmath>
-
+#include "desk/Barcolours.h"
 #include "win/Wintext.h"
 
 COLORREF ReadableTextOn(COLORREF fill) {
-  auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  const double luminance =
-      0.2126 * channel(GetRValue(fill)) + 0.7152 * channel(GetGValue(fill)) + 0.0722 * channel(GetBValue(fill));
-  // Contrast against white (1.05 / (L + 0.05)) and against black ((L + 0.05) / 0.05).
-  return 1.05 / (luminance + 0.05) >= (luminance + 0.05) / 0.05 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+  const TColour text = ReadableTextOn(TColour{GetRValue(fill), GetGValue(fill), GetBValue(fill)});
+  return RGB(text.Red, text.Green, text.Blue);
 }
 
 TProgressBar::TProgressBar(HWND parent, int left, int top, int width, int height)

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "desk/Barcolours.h"
+#include "desk/Gridcells.h"
 #include "win/Dpi.h"
 #include "win/Memo.h"
 #include "win/Progressbar.h"
@@ -31,7 +33,7 @@ void RegisterPanelClass(WNDPROC proc) {
 COLORREF BarFill(TBarLook look) {
   switch (look) {
     case TBarLook::Failed:
-      return RGB(0xC0, 0x1C, 0x28);
+      return RGB(FailedBarColour.Red, FailedBarColour.Green, FailedBarColour.Blue);
     case TBarLook::Stopped:
       return GetSysColor(COLOR_3DSHADOW);
     case TBarLook::Running:
@@ -40,18 +42,67 @@ COLORREF BarFill(TBarLook look) {
   }
 }
 
-TViewPanel::TViewPanel(HWND parent, int designWidth, int designHeight) {
+TViewPanel::TViewPanel(HWND parent, const TForm& form) : Design(form) {
   RegisterPanelClass(PanelProc);
   const int dpi = WindowDpi(parent);
   // WS_EX_CONTROLPARENT: Tab walks into the panel's controls.
   Panel = CreateWindowExW(WS_EX_CONTROLPARENT, PanelClass, L"", WS_CHILD | WS_CLIPCHILDREN, 0, 0,
-                          ScaleToDpi(designWidth, dpi), ScaleToDpi(designHeight, dpi), parent, nullptr,
+                          ScaleToDpi(form.Width, dpi), ScaleToDpi(form.Height, dpi), parent, nullptr,
                           GetModuleHandleW(nullptr), this);
   if (!Panel) throw std::runtime_error("the system made no view panel (error " + std::to_string(GetLastError()) + ")");
   auto font = reinterpret_cast<HFONT>(SendMessageW(parent, WM_GETFONT, 0, 0));
   if (!font) font = OwnFont = MakeMessageFont(dpi);
   Ctl = std::make_unique<TControls>(Panel, dpi, font);
   Hints = std::make_unique<THints>(Panel);
+  for (const TControlRow& row : Design.Controls) Build(row);
+  Built = true;
+}
+
+void TViewPanel::Build(const TControlRow& row) {
+  TControls& c = *Ctl;
+  const TRect& b = row.Bounds;
+  switch (row.Kind) {
+    case TControlKind::Label:
+      c.Label(row.Name, row.Caption, b.Left, b.Top);
+      break;
+    case TControlKind::ReadOnlyEdit:
+      // An edit shows the start of a text it is given.
+      c.ReadOnlyEdit(row.Name, b.Left, b.Top, b.Width);
+      break;
+    case TControlKind::Button:
+      c.Button(row.Name, row.Caption, b.Left, b.Top, b.Width, b.Height, row.Click);
+      break;
+    case TControlKind::ComboBox:
+      c.ComboBox(row.Name, b.Left, b.Top, b.Width, row.Change);
+      break;
+    case TControlKind::RadioGroup:
+      c.RadioGroup(row.Name, row.Caption, b.Left, b.Top, b.Width, b.Height, row.Change);
+      c.SetItems(row.Name, row.Items);
+      break;
+    case TControlKind::Memo:
+      AddMemo(row.Name, b);
+      break;
+    case TControlKind::Grid: {
+      TStringGrid& grid = AddGrid(row.Name, b);
+      grid.SetColCount(row.Columns);
+      grid.SetRowCount(TGridCells::DesignRows);
+      break;
+    }
+    case TControlKind::ProgressBar:
+      AddBar(row.Name, b);
+      break;
+  }
+  if (row.Has(HiddenAtDesign)) c.SetVisible(row.Name, false);
+  if (row.Has(DisabledAtDesign)) c.SetEnabled(row.Name, false);
+}
+
+void TViewPanel::FitToFrame(int width, int height) {
+  if (!Built) return;
+  for (const TControlRow& row : Design.Controls) {
+    if (!row.Fits()) continue;
+    const TRect r = FittedBounds(Design, row, width, height);
+    Ctl->SetBounds(row.Name, r.Left, r.Top, r.Width, r.Height);
+  }
 }
 
 TViewPanel::~TViewPanel() {
@@ -92,21 +143,21 @@ LRESULT CALLBACK TViewPanel::PanelProc(HWND window, UINT message, WPARAM wParam,
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-TMemo& TViewPanel::AddMemo(const std::string& name, int left, int top, int width, int height) {
-  auto memo = std::make_unique<TMemo>(Panel, left, top, width, height);
-  Ctl->Adopt(name, memo->Handle(), left, top, width, height);
+TMemo& TViewPanel::AddMemo(const std::string& name, const TRect& b) {
+  auto memo = std::make_unique<TMemo>(Panel, b.Left, b.Top, b.Width, b.Height);
+  Ctl->Adopt(name, memo->Handle(), b.Left, b.Top, b.Width, b.Height);
   return *(Memos[name] = std::move(memo));
 }
 
-TStringGrid& TViewPanel::AddGrid(const std::string& name, int left, int top, int width, int height) {
-  auto grid = std::make_unique<TStringGrid>(Panel, left, top, width, height);
-  Ctl->Adopt(name, grid->Handle(), left, top, width, height);
+TStringGrid& TViewPanel::AddGrid(const std::string& name, const TRect& b) {
+  auto grid = std::make_unique<TStringGrid>(Panel, b.Left, b.Top, b.Width, b.Height);
+  Ctl->Adopt(name, grid->Handle(), b.Left, b.Top, b.Width, b.Height);
   return *(Grids[name] = std::move(grid));
 }
 
-TProgressBar& TViewPanel::AddBar(const std::string& name, int left, int top, int width, int height) {
-  auto bar = std::make_unique<TProgressBar>(Panel, left, top, width, height);
-  Ctl->Adopt(name, bar->Handle(), left, top, width, height);
+TProgressBar& TViewPanel::AddBar(const std::string& name, const TRect& b) {
+  auto bar = std::make_unique<TProgressBar>(Panel, b.Left, b.Top, b.Width, b.Height);
+  Ctl->Adopt(name, bar->Handle(), b.Left, b.Top, b.Width, b.Height);
   return *(Bars[name] = std::move(bar));
 }
 
@@ -142,8 +193,6 @@ void TViewPanel::SetHint(const std::string& control, const std::string& text) { 
 void TViewPanel::SetVisible(const std::string& control, bool visible) { Ctl->SetVisible(control, visible); }
 
 void TViewPanel::SetEnabled(const std::string& control, bool enabled) { Ctl->SetEnabled(control, enabled); }
-
-void TViewPanel::SetChecked(const std::string&, bool) {}  // a view has no menu items
 
 void TViewPanel::SetItems(const std::string& control, const std::vector<std::string>& items) {
   Ctl->SetItems(control, items);

@@ -1,8 +1,10 @@
-// The panel a view's widget side is drawn on: a child window of the main
-// window's client area holding the view's controls (TControls, by form name)
-// and, adopted among them by name, its memo, string grid and progress bar.
-// It implements the seam for all of them, so that a view's widget side only
-// makes its controls and forwards their events.
+// A form's widget side on Win32, and the one builder of Win32 controls from
+// a form's table (desk/Form.h): a panel, a child window of the main window's
+// client area (a view) or of a dialog, holding the form's controls
+// (TControls, by form name) and, adopted among them by name, its memos,
+// string grids and progress bars, each made at its design place with its
+// event going to its row's handler. It draws the seam's calls on them, and
+// places the controls that follow the frame's size whenever it changes.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "desk/Form.h"
 #include "desk/Widgetside.h"
 #include "win/Controls.h"
 #include "win/Hints.h"
@@ -21,6 +24,8 @@ class TStringGrid;
 
 class TViewPanel : public TWidgetSide {
  public:
+  // A hidden panel on parent, of the form's design size (at 96 DPI).
+  TViewPanel(HWND parent, const TForm& form);
   ~TViewPanel() override;
 
   HWND Handle() const { return Panel; }
@@ -37,7 +42,6 @@ class TViewPanel : public TWidgetSide {
   void SetHint(const std::string& control, const std::string& text) override;
   void SetVisible(const std::string& control, bool visible) override;
   void SetEnabled(const std::string& control, bool enabled) override;
-  void SetChecked(const std::string& control, bool checked) override;
   void SetItems(const std::string& control, const std::vector<std::string>& items) override;
   void SetItemIndex(const std::string& control, int index) override;
   void SetItemHints(const std::string& control, const std::vector<std::string>& hints) override;
@@ -54,23 +58,21 @@ class TViewPanel : public TWidgetSide {
                        int32_t length) override;
   void ShowBar(const std::string& control, const TBarState& bar) override;
 
- protected:
-  // A hidden panel on parent, designWidth by designHeight at 96 DPI.
-  TViewPanel(HWND parent, int designWidth, int designHeight);
-
-  // Made here and adopted by name; bounds in pixels at 96 DPI.
-  TMemo& AddMemo(const std::string& name, int left, int top, int width, int height);
-  TStringGrid& AddGrid(const std::string& name, int left, int top, int width, int height);
-  TProgressBar& AddBar(const std::string& name, int left, int top, int width, int height);
-
-  // The panel's client area changed; width and height in pixels at 96 DPI.
-  virtual void FitToFrame(int width, int height) {}
-
  private:
   static LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The control of a row, with its design state.
+  void Build(const TControlRow& row);
+  // Made here and adopted by name; bounds in pixels at 96 DPI.
+  TMemo& AddMemo(const std::string& name, const TRect& bounds);
+  TStringGrid& AddGrid(const std::string& name, const TRect& bounds);
+  TProgressBar& AddBar(const std::string& name, const TRect& bounds);
+  // The panel's client area changed; width and height in pixels at 96 DPI.
+  void FitToFrame(int width, int height);
   TMemo& NeedMemo(const std::string& name) const;
   TStringGrid& NeedGrid(const std::string& name) const;
 
+  TForm Design;
+  bool Built = false;
   HWND Panel = nullptr;
   HFONT OwnFont = nullptr;  // when the parent has none to lend
   std::unique_ptr<TControls> Ctl;
@@ -81,6 +83,6 @@ class TViewPanel : public TWidgetSide {
 };
 
 // The fill of the progress bar for a look: the system's highlight while a
-// run is under way or after one completed, the error colour #C01C28 after a
-// failure, the system's dark grey (the shadow of 3-D elements) after a stop.
+// run is under way or after one completed, FailedBarColour after a failure,
+// the system's dark grey (the shadow of 3-D elements) after a stop.
 COLORREF BarFill(TBarLook look);

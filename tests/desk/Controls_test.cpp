@@ -71,6 +71,8 @@ TEST_P(ControlTest, EnableAndCaptionFollowTheOperationAndTheChannel) {
   EXPECT_EQ(w["bDownload"].Enabled, c.DownloadShown);
   EXPECT_EQ(w["bDownload"].Text, c.DownloadCaption);
   EXPECT_EQ(view.DownloadCaption(), c.DownloadCaption);
+  EXPECT_EQ(view.DownloadMode() == TFrSerSwDl::TDownloadMode::Abort, std::string(c.DownloadCaption) == "Abort");
+  EXPECT_EQ(view.OpenMode() == TFrSerSwDl::TOpenMode::Save, std::string(c.OpenCaption) == "Save");
   EXPECT_EQ(w["bOpen"].Text, c.OpenCaption);
   EXPECT_EQ(view.OpenCaption(), c.OpenCaption);
   EXPECT_EQ(w["bOpen"].Visible, c.OpenShown);
@@ -179,7 +181,7 @@ TEST_F(DeskTest, TheStartViewOffersTheConnectionTypesAndMenusForIt) {
   EXPECT_TRUE(Menus()["MIViewSettings"].Enabled);
   EXPECT_FALSE(Menus()["mITools"].Visible) << "TOOLMENU=0 hides Tools";
   EXPECT_FALSE(Menus()["MIViewSwDl"].Visible);
-  EXPECT_TRUE(Menus()["tmTransferWatch"].Enabled) << "the watch runs from start-up";
+  EXPECT_TRUE(Side.TransferWatchRuns) << "the watch runs from start-up";
   EXPECT_EQ(Side.Placed, std::make_pair(1024, 768));
 
   StartView().cbConnectionTypeChange(1);

@@ -82,7 +82,8 @@ TFrToolTotalHex& DeskTest::ToolView() { return Shown<TFrToolTotalHex>(*Form, "to
 
 void DeskTest::OpenFile(const std::string& name) {
   Dialogs.OpenNames.push_back(Path(name));
-  DownloadView().bOpenClick();
+  DownloadView();
+  View().Click("bOpen");
 }
 
 std::string DeskTest::ReadFile(const std::string& name) const {

@@ -45,7 +45,7 @@ class DeskTest : public ::testing::Test {
   TFrToolTotalHex& ToolView();
   // The widget side of the view shown.
   TRecordingSide& View() { return *Side.View; }
-  TRecordingSide& Menus() { return Side.Menus; }
+  TRecordingMenus& Menus() { return Side.Menus; }
   TModel& Model() { return Form->ModelRef(); }
   // The user loads the file through Open (the dialog answers its name).
   void OpenFile(const std::string& name);

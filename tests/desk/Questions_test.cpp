@@ -118,13 +118,13 @@ TEST_F(RunningTest, TheToolStaysOutOfReachWhileTheRunGoesOn) {
 
 TEST_F(RunningTest, SettingsThatRestartAskFirst) {
   StartRun();
-  Side.Settings = [](TDlgConfig& d, TRecordingSide& side) {
-    d.cbModeChange(0);
-    d.BOkClick();
+  Side.InDialog = [](TRecordingSide& dialog) {
+    dialog.Choose("cbMode", 0);
+    dialog.Click("BOk");
   };
   Dialogs.Answers.push_back(mbNo);
   Form->ViewSettingsExecute();
-  EXPECT_EQ(Side.SettingsShown, 1);
+  EXPECT_EQ(Side.DialogsShown, 1);
   EXPECT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Form->Config.Connection, 1) << "No keeps the settings in force";
   EXPECT_FALSE(Form->RestartPending);

@@ -1,22 +1,75 @@
 #include "tests/desk/Recordingside.h"
 
-#include "desk/Fdlgconfig.h"
+#include <gtest/gtest.h>
+
+#include "desk/Gridcells.h"
 #include "desk/Mainform.h"
 
+TRecordingSide::TRecordingSide(const TForm& form) : Design(form) {
+  for (const TControlRow& row : form.Controls) {
+    TControlState& c = Controls[row.Name];
+    c.Text = row.Caption;
+    c.Visible = !row.Has(HiddenAtDesign);
+    c.Enabled = !row.Has(DisabledAtDesign);
+    c.Items = row.Items;
+    if (row.Kind == TControlKind::Grid) c.Rows = TGridCells::DesignRows;
+  }
+}
+
+TControlState& TRecordingSide::State(const std::string& control) {
+  const auto found = Controls.find(control);
+  if (found != Controls.end()) return found->second;
+  ADD_FAILURE() << "the form " << Design.Name << " has no control \"" << control << "\"";
+  Unknown = {};
+  return Unknown;
+}
+
+const TControlRow* TRecordingSide::Row(const std::string& control) {
+  const TControlRow* row = FormControl(Design, control);
+  if (!row) ADD_FAILURE() << "the form " << Design.Name << " has no control \"" << control << "\"";
+  return row;
+}
+
+void TRecordingSide::Click(const std::string& control) {
+  const TControlRow* row = Row(control);
+  if (!row) return;
+  ASSERT_TRUE(row->Click) << control << " takes no click";
+  row->Click();
+}
+
+void TRecordingSide::Choose(const std::string& control, int index) {
+  const TControlRow* row = Row(control);
+  if (!row) return;
+  ASSERT_TRUE(row->Change) << control << " takes no choice";
+  State(control).ItemIndex = index;
+  row->Change(index);
+}
+
 std::string TRecordingSide::Cell(const std::string& control, int col, int row) {
-  const auto found = Controls[control].Cells.find({col, row});
-  return found == Controls[control].Cells.end() ? std::string() : found->second;
+  const TControlState& c = State(control);
+  const auto found = c.Cells.find({col, row});
+  return found == c.Cells.end() ? std::string() : found->second;
+}
+
+void TRecordingSide::MoveToLeftOf(const std::string& control, const std::string& other) {
+  State(other);  // a name of the form's as well
+  State(control).LeftOf = other;
+}
+
+int TRecordingSide::TextWidth(const std::string& control, const std::string& text) {
+  State(control);
+  return CharWidth * static_cast<int>(text.size());
 }
 
 void TRecordingSide::SetItems(const std::string& control, const std::vector<std::string>& items) {
-  TControlState& c = Controls[control];
+  TControlState& c = State(control);
   c.Items = items;
   c.ItemHints.clear();
   c.ItemIndex = items.empty() ? -1 : 0;  // a combo box selects its first entry when filled
 }
 
 void TRecordingSide::SetItemIndex(const std::string& control, int index) {
-  TControlState& c = Controls[control];
+  TControlState& c = State(control);
   // A radio group's entries are the form's; a combo box selects nothing for
   // an index outside its entries.
   const bool outside = !c.Items.empty() && index >= static_cast<int>(c.Items.size());
@@ -24,12 +77,12 @@ void TRecordingSide::SetItemIndex(const std::string& control, int index) {
 }
 
 void TRecordingSide::MemoAppend(const std::string& control, const std::vector<std::string>& lines) {
-  std::vector<std::string>& memo = Controls[control].Memo;
+  std::vector<std::string>& memo = State(control).Memo;
   memo.insert(memo.end(), lines.begin(), lines.end());
 }
 
 void TRecordingSide::GridLayout(const std::string& control, const std::vector<TGridColumn>& columns, int rowCount) {
-  TControlState& c = Controls[control];
+  TControlState& c = State(control);
   c.Columns = columns;
   c.Widths.clear();
   for (size_t i = 0; i < columns.size(); ++i) c.Widths[static_cast<int>(i)] = columns[i].Width;
@@ -40,37 +93,56 @@ void TRecordingSide::GridLayout(const std::string& control, const std::vector<TG
 }
 
 void TRecordingSide::GridSetRowCount(const std::string& control, int rows) {
-  TControlState& c = Controls[control];
+  TControlState& c = State(control);
   c.Rows = rows;
   c.Dump = false;
   for (auto i = c.Cells.begin(); i != c.Cells.end();) i = i->first.second >= rows ? c.Cells.erase(i) : std::next(i);
 }
 
 void TRecordingSide::GridSetCell(const std::string& control, int col, int row, const std::string& text) {
-  TControlState& c = Controls[control];
+  TControlState& c = State(control);
   if (row > 0) c.Dump = false;
   c.Cells[{col, row}] = text;
 }
 
 void TRecordingSide::GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)>, int32_t base,
                                      int32_t length) {
-  TControlState& c = Controls[control];
+  TControlState& c = State(control);
   c.Dump = true;
   c.DumpBase = base;
   c.DumpLength = length;
   c.Rows = length < 0 ? 2 : length / 16 + 2;
 }
 
-std::unique_ptr<TWidgetSide> TRecordingMainSide::CreateViewSide(TFrStart&) {
-  return std::make_unique<TRecordingSide>();
+void TRecordingMenus::Build(const std::vector<TMenuRow>& rows) {
+  Rows = rows;
+  Items.clear();
+  for (const TMenuRow& row : rows)
+    if (!row.Name.empty()) Items[row.Name].Visible = !row.Has(HiddenAtDesign);
 }
 
-std::unique_ptr<TWidgetSide> TRecordingMainSide::CreateViewSide(TFrSerSwDl&) {
-  return std::make_unique<TRecordingSide>();
+TControlState& TRecordingMenus::State(const std::string& item) {
+  const auto found = Items.find(item);
+  if (found != Items.end()) return found->second;
+  ADD_FAILURE() << "the menu bar has no item \"" << item << "\"";
+  Unknown = {};
+  return Unknown;
 }
 
-std::unique_ptr<TWidgetSide> TRecordingMainSide::CreateViewSide(TFrToolTotalHex&) {
-  return std::make_unique<TRecordingSide>();
+void TRecordingMenus::Click(const std::string& item) {
+  const TMenuRow* row = FindMenuRow(Rows, item);
+  ASSERT_NE(row, nullptr) << "the menu bar has no item \"" << item << "\"";
+  ASSERT_TRUE(row->Click) << item << " does nothing";
+  row->Click();
+}
+
+TMenuSide& TRecordingMainSide::CreateMenus(const std::vector<TMenuRow>& rows) {
+  Menus.Build(rows);
+  return Menus;
+}
+
+std::unique_ptr<TWidgetSide> TRecordingMainSide::CreateViewSide(const TForm& form) {
+  return std::make_unique<TRecordingSide>(form);
 }
 
 void TRecordingMainSide::ShowView(TWidgetSide& view) {
@@ -84,14 +156,16 @@ void TRecordingMainSide::HideView(TWidgetSide& view) {
   if (View == side) View = nullptr;
 }
 
-void TRecordingMainSide::RunSettingsDialog(TDlgConfig& dialog) {
-  ++SettingsShown;
-  TRecordingSide side;
-  dialog.FormCreate(side);
-  if (Settings)
-    Settings(dialog, side);
-  else
-    dialog.BCancelClick();
+void TRecordingMainSide::RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) {
+  ++DialogsShown;
+  TRecordingSide side(form);
+  created(side);
+  if (InDialog) {
+    InDialog(side);
+    return;
+  }
+  for (const TControlRow& row : form.Controls)
+    if (row.Has(CancelButton)) return side.Click(row.Name);
 }
 
 void TRecordingMainSide::CloseWindow() {

@@ -1,5 +1,6 @@
 // The settings dialog's logic: what it shows for the record it is given, and
 // the record BOkClick hands back, from the entries chosen.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,33 +15,39 @@ class DlgConfigTest : public DeskTest {
     Config.Port = 200;
     Start("[CONFIG]\r\nCONNECTION=None\r\n");  // for COM200's mapping
   }
+  // The dialog's widget side, made from its form, and its FormCreate.
+  TRecordingSide& Create(TDlgConfig& dialog) {
+    Made = std::make_unique<TRecordingSide>(ConfigForm(dialog));
+    dialog.FormCreate(*Made);
+    return *Made;
+  }
   CmConfig Config;
-  TRecordingSide Side;
+  std::unique_ptr<TRecordingSide> Made;
 };
 
 TEST_F(DlgConfigTest, TheConfiguredPortIsSelectedAndTheRecordComesFromTheEntriesChosen) {
   TDlgConfigData record(Config);
   TDlgConfig dialog(record);
   record.Applied = true;
-  dialog.FormCreate(Side);
+  TRecordingSide& Shown = Create(dialog);
   EXPECT_FALSE(record.Applied) << "nothing applied before Apply";
-  EXPECT_EQ(Side["cbMode"].Items, (std::vector<std::string>{"None", "Serial"}));
-  EXPECT_EQ(Side["cbMode"].ItemIndex, 1);
-  EXPECT_TRUE(Side["cbMode"].Enabled);
-  const std::vector<std::string>& ports = Side["cbPort"].Items;
+  EXPECT_EQ(Shown["cbMode"].Items, (std::vector<std::string>{"None", "Serial"}));
+  EXPECT_EQ(Shown["cbMode"].ItemIndex, 1);
+  EXPECT_TRUE(Shown["cbMode"].Enabled);
+  const std::vector<std::string>& ports = Shown["cbPort"].Items;
   EXPECT_EQ(std::count(ports.begin(), ports.end(), "COM6"), 0) << "never COM6";
-  ASSERT_GE(Side["cbPort"].ItemIndex, 0);
-  EXPECT_EQ(ports[Side["cbPort"].ItemIndex], "COM200");
-  ASSERT_EQ(Side["cbPort"].ItemHints.size(), ports.size());
-  EXPECT_EQ(Side["cbPort"].Hint.rfind(Pty.SlavePath(), 0), 0u) << "the box names the selected port's device";
-  EXPECT_TRUE(Side["cbPort"].Enabled);
-  EXPECT_FALSE(Side["cbBaudRate"].Visible);
-  EXPECT_FALSE(Side["cbParity"].Visible);
+  ASSERT_GE(Shown["cbPort"].ItemIndex, 0);
+  EXPECT_EQ(ports[Shown["cbPort"].ItemIndex], "COM200");
+  ASSERT_EQ(Shown["cbPort"].ItemHints.size(), ports.size());
+  EXPECT_EQ(Shown["cbPort"].Hint.rfind(Pty.SlavePath(), 0), 0u) << "the box names the selected port's device";
+  EXPECT_TRUE(Shown["cbPort"].Enabled);
+  EXPECT_FALSE(Shown["cbBaudRate"].Visible);
+  EXPECT_FALSE(Shown["cbParity"].Visible);
 
   // The user picks another entry: the port from its fourth character on.
   const int first = 0;
   dialog.cbPortChange(first);
-  EXPECT_EQ(Side["cbPort"].Hint, Side["cbPort"].ItemHints[first]);
+  EXPECT_EQ(Shown["cbPort"].Hint, Shown["cbPort"].ItemHints[first]);
   dialog.BOkClick();
   EXPECT_TRUE(record.Applied);
   EXPECT_EQ(record.ModeName, "Serial");
@@ -51,15 +58,15 @@ TEST_F(DlgConfigTest, TheConfiguredPortIsSelectedAndTheRecordComesFromTheEntries
 TEST_F(DlgConfigTest, ModeNoneListsNoPortAndGivesPortZero) {
   TDlgConfigData record(Config);
   TDlgConfig dialog(record);
-  dialog.FormCreate(Side);
+  TRecordingSide& Shown = Create(dialog);
   dialog.cbModeChange(0);
-  EXPECT_EQ(Side["cbPort"].Items, std::vector<std::string>{"None"});
-  EXPECT_FALSE(Side["cbPort"].Enabled);
+  EXPECT_EQ(Shown["cbPort"].Items, std::vector<std::string>{"None"});
+  EXPECT_FALSE(Shown["cbPort"].Enabled);
   dialog.BOkClick();
   EXPECT_EQ(record.ModeIndex, 0);
   EXPECT_EQ(record.Port, 0);
   dialog.cbModeChange(1);
-  EXPECT_TRUE(Side["cbPort"].Enabled) << "back to Serial lists the ports again";
+  EXPECT_TRUE(Shown["cbPort"].Enabled) << "back to Serial lists the ports again";
 }
 
 struct LineCase {
@@ -81,22 +88,22 @@ TEST_P(LineSettingTest, BaudRateAndParityShowOnlyForTheirOperationsWithTheValueI
   record.Baud = c.BaudIn;
   record.Parity = c.ParityIn;
   TDlgConfig dialog(record);
-  dialog.FormCreate(Side);
-  EXPECT_EQ(Side["cbBaudRate"].Visible, c.Baud);
-  EXPECT_EQ(Side["lBaudrate"].Visible, c.Baud);
-  EXPECT_EQ(Side["cbParity"].Visible, c.Parity);
-  EXPECT_EQ(Side["lParity"].Visible, c.Parity);
+  TRecordingSide& Shown = Create(dialog);
+  EXPECT_EQ(Shown["cbBaudRate"].Visible, c.Baud);
+  EXPECT_EQ(Shown["lBaudrate"].Visible, c.Baud);
+  EXPECT_EQ(Shown["cbParity"].Visible, c.Parity);
+  EXPECT_EQ(Shown["lParity"].Visible, c.Parity);
   if (c.Baud) {
-    EXPECT_EQ(Side["cbBaudRate"].Items, (std::vector<std::string>{"1200", "2400", "9600", "14400", "19200", "38400",
+    EXPECT_EQ(Shown["cbBaudRate"].Items, (std::vector<std::string>{"1200", "2400", "9600", "14400", "19200", "38400",
                                                                    "57600", "115200"}));
-    EXPECT_EQ(Side["cbBaudRate"].ItemIndex, c.BaudIndex);
+    EXPECT_EQ(Shown["cbBaudRate"].ItemIndex, c.BaudIndex);
   }
   if (c.Parity) {
-    EXPECT_EQ(Side["cbParity"].Items, (std::vector<std::string>{"N(one)", "E(ven)"}));
-    EXPECT_EQ(Side["cbParity"].ItemIndex, c.ParityIndex);
+    EXPECT_EQ(Shown["cbParity"].Items, (std::vector<std::string>{"N(one)", "E(ven)"}));
+    EXPECT_EQ(Shown["cbParity"].ItemIndex, c.ParityIndex);
     // Parity takes the place of the hidden baud rate.
-    EXPECT_EQ(Side["cbParity"].LeftOf, c.Baud ? "" : "cbBaudRate");
-    EXPECT_EQ(Side["lParity"].LeftOf, c.Baud ? "" : "lBaudrate");
+    EXPECT_EQ(Shown["cbParity"].LeftOf, c.Baud ? "" : "cbBaudRate");
+    EXPECT_EQ(Shown["lParity"].LeftOf, c.Baud ? "" : "lBaudrate");
   }
   dialog.BOkClick();
   // Without a choice the values in force stay: 1200 baud for a rate not
@@ -117,9 +124,9 @@ TEST_F(DlgConfigTest, AParityChosenReplacesTheLetter) {
   record.ParitySelectable = true;
   record.Parity = 'O';
   TDlgConfig dialog(record);
-  dialog.FormCreate(Side);
-  dialog.cbParityChange(1);
-  dialog.BOkClick();
+  TRecordingSide& Shown = Create(dialog);
+  Shown.Choose("cbParity", 1);
+  Shown.Click("BOk");
   EXPECT_EQ(record.Parity, 'E');
 }
 
@@ -131,8 +138,8 @@ TEST_F(DlgConfigTest, WithoutAnyPortTheModeIsNoneAndFixed) {
   Start("[CONFIG]\r\nCONNECTION=None\r\nPORT=0\r\n" + ports);
   TDlgConfigData record(Config);
   TDlgConfig dialog(record);
-  dialog.FormCreate(Side);
-  EXPECT_EQ(Side["cbPort"].Items, std::vector<std::string>{"None"});
-  EXPECT_EQ(Side["cbMode"].ItemIndex, 0);
-  EXPECT_FALSE(Side["cbMode"].Enabled);
+  TRecordingSide& Shown = Create(dialog);
+  EXPECT_EQ(Shown["cbPort"].Items, std::vector<std::string>{"None"});
+  EXPECT_EQ(Shown["cbMode"].ItemIndex, 0);
+  EXPECT_FALSE(Shown["cbMode"].Enabled);
 }

@@ -31,15 +31,13 @@ TEST_F(ToolTest, TheMenusSayTheToolIsShown) {
 TEST_F(ToolTest, TheCornerNamesThePartAndTheAddressColumnWidensForIt) {
   EXPECT_EQ(View()["rgDisplay"].ItemIndex, -1) << "no part shown yet";
   const char* const files[] = {"main.hex", "disp.hex", "lc.hex", "eth.hex"};
-  void (TFrToolTotalHex::*const loads[])() = {&TFrToolTotalHex::bLoadMainClick, &TFrToolTotalHex::bLoadDispClick,
-                                             &TFrToolTotalHex::bLoadLcCommClick,
-                                             &TFrToolTotalHex::bLoadEthernetClick};
+  const char* const loads[] = {"bLoadMain", "bLoadDisp", "bLoadLcComm", "bLoadEthernet"};
   for (int part = 0; part < 4; ++part) {
     WriteFile(files[part], HexText(0x08000000, Counting(16, 0x10 * part)));
     Dialogs.OpenNames.push_back(Path(files[part]));
-    (ToolView().*loads[part])();
+    View().Click(loads[part]);
   }
-  ToolView().rgDisplayClick(1);
+  View().Choose("rgDisplay", 1);
   EXPECT_EQ(View()["rgDisplay"].ItemIndex, 1);
   EXPECT_EQ(View().Cell("sgBinData", 0, 0), "Display");
   EXPECT_EQ(View()["sgBinData"].Widths[0], TGridCells::DefaultColWidth) << "a short name fits";

@@ -30,35 +30,35 @@ TEST_P(DumpTest, OpenShowsTheFilesLinesAndItsDump) {
   const DumpCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   TFrSerSwDl& view = OpenDownloadView(c.Operation);
-  TFrSerSwDlVCL& w = Widgets(view);
+  TQtFormView& w = Widgets(view);
   std::vector<int> bytes = Counting(16, 0xA0);
   WriteFile("fw.hex", HexText(c.Address, bytes));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
 
   ASSERT_EQ(Dialogs.OpenRequests.size(), 1u);
   EXPECT_EQ(Dialogs.OpenRequests[0].Filter, "Intel HEX files (*.hex)|*.HEX");
   EXPECT_EQ(Dialogs.OpenRequests[0].InitialDir, ExecutableFolder());
   EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "a load sends the channel command 1";
-  EXPECT_EQ(w.eFileName->text().toStdString(), Path("fw.hex"));
-  ASSERT_EQ(w.mHexFile->Count(), 3);
-  EXPECT_EQ(w.mHexFile->Line(1).substr(0, 9), ":10000000");
-  EXPECT_EQ(w.mHexFile->Line(2), ":00000001FF");
-  EXPECT_TRUE(w.bDownload->isVisibleTo(&w));
-  EXPECT_EQ(w.bDownload->text(), "Download");
+  EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path("fw.hex"));
+  ASSERT_EQ(w.Memo("mHexFile")->Count(), 3);
+  EXPECT_EQ(w.Memo("mHexFile")->Line(1).substr(0, 9), ":10000000");
+  EXPECT_EQ(w.Memo("mHexFile")->Line(2), ":00000001FF");
+  EXPECT_TRUE(w.Button("bDownload")->isVisibleTo(&w));
+  EXPECT_EQ(w.Button("bDownload")->text(), "Download");
 
-  TStringGrid& g = *w.sgBinData;
+  TStringGrid& g = *w.Grid("sgBinData");
   EXPECT_EQ(g.Cell(0, 1), c.FirstRow);
   EXPECT_EQ(g.Cell(1, 1), "a0");
   EXPECT_EQ(g.Cell(16, 1), "af");
   if (c.Operation == 1) {
     EXPECT_EQ(g.RowCount(), 3);
-    EXPECT_EQ(w.eLength->text(), "16");
+    EXPECT_EQ(w.Edit("eLength")->text(), "16");
     EXPECT_EQ(g.Cell(0, 2), "");
     EXPECT_EQ(g.Cell(1, 2), "");
   } else {
     // The checksum stamped into the last four bytes of the first 96 KiB.
-    const int32_t used = w.eLength->text().toInt();
+    const int32_t used = w.Edit("eLength")->text().toInt();
     EXPECT_GE(used, 98304);
     EXPECT_EQ(g.RowCount(), used / 16 + 2);
     EXPECT_EQ(g.Cell(0, RowOf(0x17FF0)), "000f7ff0");
@@ -72,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(Operations, DumpTest,
 
 TEST_F(GuiTest, AFullImageDumpHasOneRowPerSixteenBytes) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   std::vector<int> bytes = Counting(0xB0000);
   bytes[0x1234] = -1;
   WriteFile("total.hex", HexText(0x08000000, bytes));
   Dialogs.OpenNames.push_back(Path("total.hex"));
-  w.bOpen->click();
-  TStringGrid& g = *w.sgBinData;
-  EXPECT_EQ(w.eLength->text(), "720896");
+  w.Button("bOpen")->click();
+  TStringGrid& g = *w.Grid("sgBinData");
+  EXPECT_EQ(w.Edit("eLength")->text(), "720896");
   EXPECT_EQ(g.RowCount(), 0xB0000 / 16 + 2);
   EXPECT_EQ(g.Cell(0, RowOf(0xAFFF0)), "080afff0");
   EXPECT_EQ(g.Cell(16, RowOf(0xAFFF0)), "ff");
@@ -89,9 +89,9 @@ TEST_F(GuiTest, AFullImageDumpHasOneRowPerSixteenBytes) {
 
 TEST_F(GuiTest, AMissingFileIsReportedAndNothingLoads) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   Dialogs.OpenNames.push_back(Path("nothere.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
@@ -101,24 +101,24 @@ TEST_F(GuiTest, AMissingFileIsReportedAndNothingLoads) {
 
   // A cancelled dialog does nothing at all.
   Dialogs.OpenNames.push_back(std::nullopt);
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   EXPECT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_TRUE(Script.Commands().empty());
 }
 
 TEST_F(GuiTest, WrongChecksumsAskLoadAnywayAndNoKeepsThePreviousImage) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   TModel& model = Main->Logic().ModelRef();
   WriteFile("good.hex", HexText(0x08000000, Counting(32)));
   WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(48, 7)), 3));
   Dialogs.OpenNames.push_back(Path("good.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   const auto good = model.SwDl.CurrentImage();
 
   Dialogs.OpenNames.push_back(Path("bad.hex"));
   Dialogs.Answers.push_back(mbNo);
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   const TShownMessage& m = Dialogs.Messages[0];
   EXPECT_NE(m.Text.find("(line 3)"), std::string::npos) << m.Text;
@@ -128,36 +128,36 @@ TEST_F(GuiTest, WrongChecksumsAskLoadAnywayAndNoKeepsThePreviousImage) {
   EXPECT_EQ(m.Buttons, mbYes | mbNo);
   EXPECT_EQ(model.SwDl.CurrentImage(), good);
   EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "No sends nothing to the channel";
-  EXPECT_EQ(w.eFileName->text().toStdString(), Path("good.hex"));
+  EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path("good.hex"));
 
   Dialogs.OpenNames.push_back(Path("bad.hex"));
   Dialogs.Answers.push_back(mbYes);
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 1}));
-  EXPECT_EQ(w.eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
-  EXPECT_EQ(w.sgBinData->Cell(1, 1), "07");
+  EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  EXPECT_EQ(w.Grid("sgBinData")->Cell(1, 1), "07");
 }
 
 TEST_F(GuiTest, DataOutsideTheImageIsNamedAndTheRestLoads) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - TRX5170L\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   // 0x100000 lies past the 128 KiB image at 0xE0000.
   WriteFile("wide.hex", HexText(0x000E0000, Counting(16)) + HexText(0x00100000, Counting(8)));
   Dialogs.OpenNames.push_back(Path("wide.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_NE(Dialogs.Messages[0].Text.find("0x00100000 to 0x00100007"), std::string::npos) << Dialogs.Messages[0].Text;
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
   EXPECT_EQ(Script.Commands(), std::vector<int>{1});
-  EXPECT_EQ(w.sgBinData->Cell(1, 1), "00");
+  EXPECT_EQ(w.Grid("sgBinData")->Cell(1, 1), "00");
 }
 
 TEST_F(GuiTest, AnUnreadableFileGoesToTheErrorDisplay) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   QDir(QString::fromStdString(Dir.path().toStdString())).mkdir("folder.hex");
   Dialogs.OpenNames.push_back(Path("folder.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Quelmark Electric Scale Service");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
@@ -167,44 +167,44 @@ TEST_F(GuiTest, AnUnreadableFileGoesToTheErrorDisplay) {
 
 TEST_F(GuiTest, DownloadTurnsIntoAbortWhichAsksFirst) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(0x08000000, Counting(64)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
-  EXPECT_EQ(w.bDownload->text(), "Download");
-  EXPECT_TRUE(w.cbOperation->isEnabled());
+  w.Button("bOpen")->click();
+  EXPECT_EQ(w.Button("bDownload")->text(), "Download");
+  EXPECT_TRUE(w.Combo("cbOperation")->isEnabled());
 
-  w.bDownload->click();
+  w.Button("bDownload")->click();
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 2}));
-  EXPECT_EQ(w.bDownload->text(), "Abort");
-  EXPECT_FALSE(w.cbOperation->isEnabled()) << "the combo boxes lock while the channel runs";
-  EXPECT_FALSE(w.cbConnectionType->isEnabled());
-  EXPECT_FALSE(Main->MIView->menuAction()->isVisible());
+  EXPECT_EQ(w.Button("bDownload")->text(), "Abort");
+  EXPECT_FALSE(w.Combo("cbOperation")->isEnabled()) << "the combo boxes lock while the channel runs";
+  EXPECT_FALSE(w.Combo("cbConnectionType")->isEnabled());
+  EXPECT_FALSE(Main->Menus().Menu("MIView")->menuAction()->isVisible());
 
   Dialogs.Answers.push_back(mbNo);
-  w.bDownload->click();
+  w.Button("bDownload")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text, "Abort download?");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Abort");
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 2})) << "No leaves the transfer running";
-  EXPECT_EQ(w.bDownload->text(), "Abort");
+  EXPECT_EQ(w.Button("bDownload")->text(), "Abort");
 
   Dialogs.Answers.push_back(mbYes);
-  w.bDownload->click();
+  w.Button("bDownload")->click();
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ(w.bDownload->text(), "Download");
-  EXPECT_TRUE(w.cbOperation->isEnabled());
+  EXPECT_EQ(w.Button("bDownload")->text(), "Download");
+  EXPECT_TRUE(w.Combo("cbOperation")->isEnabled());
 }
 
 TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   // Main processor 0x400 bytes, display 0x200 bytes.
   WriteFile("fw.hex", HexText(0x08000000, Counting(0x400)) + HexText(0x08080000, Counting(0x200)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
-  w.bDownload->click();
+  w.Button("bOpen")->click();
+  w.Button("bDownload")->click();
 
   // The bar follows the run status the channel publishes, whatever its texts.
   struct Step {
@@ -236,12 +236,12 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
     Script.RunStatus.TotalUnits = s.Maximum;
     Script.ChangeFlagged = true;
     ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
-    EXPECT_EQ(w.EUnit->text(), s.Unit) << "state " << s.State;
-    EXPECT_EQ(w.pbProgress->isVisibleTo(&w), s.Maximum > 0) << "state " << s.State;
+    EXPECT_EQ(w.Edit("EUnit")->text(), s.Unit) << "state " << s.State;
+    EXPECT_EQ(w.Bar("pbProgress")->isVisibleTo(&w), s.Maximum > 0) << "state " << s.State;
     if (s.Maximum > 0) {
-      EXPECT_EQ(w.pbProgress->maximum(), s.Maximum);
-      EXPECT_EQ(w.pbProgress->value(), QString(s.Offset).toInt());
-      const QString format = w.pbProgress->format();
+      EXPECT_EQ(w.Bar("pbProgress")->maximum(), s.Maximum);
+      EXPECT_EQ(w.Bar("pbProgress")->value(), QString(s.Offset).toInt());
+      const QString format = w.Bar("pbProgress")->format();
       EXPECT_TRUE(format.startsWith(QString::fromUtf8(s.Format)) && format.endsWith(" left")) << format.toStdString();
     }
   }
@@ -250,28 +250,28 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
   Script.RunStatus.Phase = CmPhase::Done;
   Script.ChangeFlagged = true;
   ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
-  EXPECT_TRUE(w.pbProgress->isVisibleTo(&w)) << "the outcome stays";
-  EXPECT_EQ(w.pbProgress->format(), "Done: verified");
+  EXPECT_TRUE(w.Bar("pbProgress")->isVisibleTo(&w)) << "the outcome stays";
+  EXPECT_EQ(w.Bar("pbProgress")->format(), "Done: verified");
 }
 
 // A long state text (why a port is absent) shows from its start, where it
 // says what it is about, and whole as the field's tooltip.
 TEST_F(GuiTest, TheStateFieldShowsTheStartOfALongTextAndAllOfItAsTooltip) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   const std::string text = "Error! COM7 (/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0) does not "
                            "exist: check that the adapter is plugged in. Settings lists the ports that exist.";
   Script.State = 3;
   Script.StateText = text;
   Script.ChangeFlagged = true;
   ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
-  EXPECT_EQ(w.eState->text().toStdString(), text);
-  EXPECT_EQ(w.eState->cursorPosition(), 0);
-  EXPECT_EQ(w.eState->toolTip().toStdString(), text);
+  EXPECT_EQ(w.Edit("eState")->text().toStdString(), text);
+  EXPECT_EQ(w.Edit("eState")->cursorPosition(), 0);
+  EXPECT_EQ(w.Edit("eState")->toolTip().toStdString(), text);
   // A refresh of the controls keeps it so.
   DownloadView().RefreshControls();
-  EXPECT_EQ(w.eState->cursorPosition(), 0);
-  EXPECT_EQ(w.eState->toolTip().toStdString(), text);
+  EXPECT_EQ(w.Edit("eState")->cursorPosition(), 0);
+  EXPECT_EQ(w.Edit("eState")->toolTip().toStdString(), text);
 }
 
 // After a run the bar tells how it ended, also where the state text reads
@@ -330,19 +330,19 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
   const OutcomeCase& c = GetParam();
   StartMain(std::string("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=") +
             (c.Operation == 1 ? "Software Download - K7310" : "Software Download - TRX5170L") + "\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(c.Operation == 1 ? 0x08000000 : 0xE0000, Counting(0x400)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   Script.StateText = "Ready for download";
-  w.bDownload->click();
+  w.Button("bDownload")->click();
   auto publish = [&](int state, const std::string& text, CmRunStatus status) {
     Script.State = state;
     Script.StateText = text;
     Script.RunStatus = status;
     Script.ChangeFlagged = true;
     ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
-    EXPECT_EQ(w.eState->text().toStdString(), text);
+    EXPECT_EQ(w.Edit("eState")->text().toStdString(), text);
   };
   CmRunStatus writing;
   writing.Phase = CmPhase::Transferring;
@@ -350,41 +350,41 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
   writing.DoneUnits = 0x100;
   writing.TotalUnits = 0x400;
   publish(14, "Downloading", writing);
-  ASSERT_EQ(w.pbProgress->value(), 0x100);
+  ASSERT_EQ(w.Bar("pbProgress")->value(), 0x100);
 
   CmRunStatus end;
   end.Phase = c.End;
   publish(c.EndState, c.EndText, end);
-  EXPECT_TRUE(w.pbProgress->isVisibleTo(&w));
-  EXPECT_EQ(w.pbProgress->format().toStdString(), c.Format);
-  ExpectBarLook(*w.pbProgress, c.End);
+  EXPECT_TRUE(w.Bar("pbProgress")->isVisibleTo(&w));
+  EXPECT_EQ(w.Bar("pbProgress")->format().toStdString(), c.Format);
+  ExpectBarLook(*w.Bar("pbProgress"), c.End);
   if (c.Full) {
-    EXPECT_EQ(w.pbProgress->value(), w.pbProgress->maximum());
+    EXPECT_EQ(w.Bar("pbProgress")->value(), w.Bar("pbProgress")->maximum());
   } else {
-    EXPECT_EQ(w.pbProgress->value(), 0x100) << "where the run got to stays";
+    EXPECT_EQ(w.Bar("pbProgress")->value(), 0x100) << "where the run got to stays";
   }
   // The run is over: nothing to abort, the choices are open.
-  EXPECT_EQ(w.bDownload->text(), "Download");
-  EXPECT_TRUE(w.cbOperation->isEnabled());
+  EXPECT_EQ(w.Button("bDownload")->text(), "Download");
+  EXPECT_TRUE(w.Combo("cbOperation")->isEnabled());
   // The channel at rest publishes its outcome again and again; the bar stays.
   publish(c.EndState, c.EndText, CmRunStatus{});
-  EXPECT_TRUE(w.pbProgress->isVisibleTo(&w));
+  EXPECT_TRUE(w.Bar("pbProgress")->isVisibleTo(&w));
 
   switch (c.Clear) {
     case TClearAction::Open:
       Dialogs.OpenNames.push_back(Path("fw.hex"));
-      w.bOpen->click();
+      w.Button("bOpen")->click();
       break;
     case TClearAction::Download:
       Script.State = 1;
-      w.bDownload->click();
+      w.Button("bDownload")->click();
       break;
     case TClearAction::Operation:
-      Choose(w.cbOperation, c.Operation == 1 ? 2 : 1);
+      Choose(w.Combo("cbOperation"), c.Operation == 1 ? 2 : 1);
       ASSERT_TRUE(WaitForRestart());
       break;
   }
-  EXPECT_FALSE(Widgets(DownloadView()).pbProgress->isVisibleTo(&Widgets(DownloadView())));
+  EXPECT_FALSE(Widgets(DownloadView()).Bar("pbProgress")->isVisibleTo(&Widgets(DownloadView())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -411,16 +411,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GuiTest, OpeningAFileDuringADownloadLoadsItAndStopsTheRun) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   WriteFile("a.hex", HexText(0x08000000, Counting(16)));
   WriteFile("b.hex", HexText(0x08000000, Counting(16, 0x50)));
   Dialogs.OpenNames.push_back(Path("a.hex"));
-  w.bOpen->click();
-  w.bDownload->click();
-  ASSERT_EQ(w.bDownload->text(), "Abort");
+  w.Button("bOpen")->click();
+  w.Button("bDownload")->click();
+  ASSERT_EQ(w.Button("bDownload")->text(), "Abort");
   Dialogs.OpenNames.push_back(Path("b.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 2, 1}));
-  EXPECT_EQ(w.sgBinData->Cell(1, 1), "50");
-  EXPECT_EQ(w.bDownload->text(), "Download");
+  EXPECT_EQ(w.Grid("sgBinData")->Cell(1, 1), "50");
+  EXPECT_EQ(w.Button("bDownload")->text(), "Download");
 }

@@ -74,11 +74,11 @@ TEST_F(GuiTest, AMissingFileTypedIntoTheOpenDialogGetsTheFormsOwnMessage) {
     const char* Filter;
   };
   const Case cases[] = {
-      {"download view", [this] { Widgets(DownloadView()).bOpen->click(); }, "Intel HEX files (*.hex)"},
+      {"download view", [this] { Widgets(DownloadView()).Button("bOpen")->click(); }, "Intel HEX files (*.hex)"},
       {"total hex tool",
        [this] {
-         Main->MITotalHexFile->trigger();
-         Widgets(ToolView()).bLoadDisp->click();
+         Main->Menus().Action("MITotalHexFile")->trigger();
+         Widgets(ToolView()).Button("bLoadDisp")->click();
        },
        "Intel HEX files (*.hex)"},
   };

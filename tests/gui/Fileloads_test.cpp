@@ -46,30 +46,30 @@ class NoDataTest : public GuiTest, public ::testing::WithParamInterface<NoDataCa
 TEST_P(NoDataTest, IsRefusedWithTheFormsErrorBoxAndTheOperationKeepsItsFile) {
   const NoDataCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
-  TFrSerSwDlVCL& w = Widgets(OpenDownloadView(c.Operation));
+  TQtFormView& w = Widgets(OpenDownloadView(c.Operation));
   TModelSwDl& swdl = Main->Logic().ModelRef().SwDl;
   WriteFile(c.Good, c.GoodText);
   const std::string empty = std::string("nodata.") + (c.Operation == 3 ? "txt" : "hex");
   WriteFile(empty, c.EmptyText);
   Dialogs.OpenNames.push_back(Path(c.Good));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_TRUE(Dialogs.Messages.empty());
   const std::vector<std::string> lines = swdl.DataLines();
   const auto image = swdl.CurrentImage();
 
   Dialogs.OpenNames.push_back(Path(empty));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u) << "one box, no question about damaged records";
   EXPECT_EQ(Dialogs.Messages[0].Text, c.Message);
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
   EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "the channel hears nothing of it";
-  EXPECT_EQ(w.eFileName->text().toStdString(), Path(c.Good));
+  EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path(c.Good));
   EXPECT_EQ(swdl.DataLines(), lines);
   EXPECT_EQ(swdl.CurrentImage(), image);
-  EXPECT_EQ(w.mHexFile->Count(), static_cast<int>(lines.size()));
-  EXPECT_TRUE(w.bDownload->isVisibleTo(&w));
+  EXPECT_EQ(w.Memo("mHexFile")->Count(), static_cast<int>(lines.size()));
+  EXPECT_TRUE(w.Button("bDownload")->isVisibleTo(&w));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -103,15 +103,15 @@ TEST_F(GuiTest, AFileWithDataInOneProcessorOrBesidesTheChecksumLoads) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Operation);
-    TFrSerSwDlVCL& w = Widgets(OpenDownloadView(c.Operation));
+    TQtFormView& w = Widgets(OpenDownloadView(c.Operation));
     const std::string name = c.Operation == 3 ? "par.txt" : "fw.hex";
     WriteFile(name, c.Text);
     Dialogs.Messages.clear();
     Dialogs.OpenNames.push_back(Path(name));
-    w.bOpen->click();
+    w.Button("bOpen")->click();
     for (const std::string& text : Dialogs.Texts())
       EXPECT_EQ(text.find("holds no data"), std::string::npos) << text;
-    EXPECT_EQ(w.eFileName->text().toStdString(), Path(name));
+    EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path(name));
   }
 }
 
@@ -136,7 +136,7 @@ TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
   };
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   for (const Case& c : cases) {
-    TFrSerSwDlVCL& w = Widgets(OpenDownloadView(c.Operation));
+    TQtFormView& w = Widgets(OpenDownloadView(c.Operation));
     TModelSwDl& swdl = Main->Logic().ModelRef().SwDl;
     std::vector<std::string> firstLines;
     std::vector<int32_t> firstImage;
@@ -146,7 +146,7 @@ TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
       WriteFile(c.Name, withEnds(c.CrLfText, end));
       Dialogs.Messages.clear();
       Dialogs.OpenNames.push_back(Path(c.Name));
-      w.bOpen->click();
+      w.Button("bOpen")->click();
       EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Messages.front().Text;
       const std::vector<std::string> lines = swdl.DataLines();
       std::vector<int32_t> image;
@@ -154,7 +154,7 @@ TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
         for (int32_t a = 0; a < hex->UsedLength(); ++a) image.push_back(hex->ByteAt(hex->BaseAddress() + a));
       }
       EXPECT_GT(lines.size(), 1u);
-      EXPECT_EQ(w.mHexFile->Count(), static_cast<int>(lines.size()));
+      EXPECT_EQ(w.Memo("mHexFile")->Count(), static_cast<int>(lines.size()));
       if (firstLines.empty()) {
         firstLines = lines;
         firstImage = image;
@@ -171,26 +171,26 @@ TEST_F(GuiTest, OpenTakesLinesEndingInCrLfLfOrCrAlone) {
 
 TEST_F(GuiTest, LoadAnywayAnswersNoOnEnterAndAFileLoadedAnywayStaysMarked) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(48, 7)), 3));
   WriteFile("good.hex", HexText(0x08000000, Counting(32)));
 
   Dialogs.OpenNames.push_back(Path("bad.hex"));
   Dialogs.Answers.push_back(mbYes);
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
   EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
-  EXPECT_EQ(w.eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path("bad.hex") + " (damaged records)");
   // The mark belongs to the image: another operation and back still shows it.
   OpenDownloadView(2);
-  EXPECT_TRUE(w.eFileName->text().isEmpty());
+  EXPECT_TRUE(w.Edit("eFileName")->text().isEmpty());
   OpenDownloadView(1);
-  EXPECT_EQ(Widgets(DownloadView()).eFileName->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  EXPECT_EQ(Widgets(DownloadView()).Edit("eFileName")->text().toStdString(), Path("bad.hex") + " (damaged records)");
 
   Dialogs.OpenNames.push_back(Path("good.hex"));
-  Widgets(DownloadView()).bOpen->click();
-  EXPECT_EQ(Widgets(DownloadView()).eFileName->text().toStdString(), Path("good.hex"));
+  Widgets(DownloadView()).Button("bOpen")->click();
+  EXPECT_EQ(Widgets(DownloadView()).Edit("eFileName")->text().toStdString(), Path("good.hex"));
 }
 
 // The toolkit's box behind the seam: Enter presses the default button named.
@@ -241,28 +241,28 @@ TEST_F(GuiTest, TheDialogsStartInTheWorkingFolderWhenTheProgramsFolderIsNotWrita
   // Open, for a HEX file and for a parameter file.
   for (int operation : {1, 3}) {
     TFrSerSwDl& view = OpenDownloadView(operation);
-    TFrSerSwDlVCL& w = Widgets(view);
+    TQtFormView& w = Widgets(view);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.Program);
       view.ProgramFolder = c.Program;
       Dialogs.OpenNames.push_back(std::nullopt);
-      w.bOpen->click();
+      w.Button("bOpen")->click();
       EXPECT_EQ(Dialogs.OpenRequests.back().InitialDir, c.Start) << "operation " << operation;
     }
   }
   // Save, for received parameters.
   TFrSerSwDl& view = OpenDownloadView(4);
-  TFrSerSwDlVCL& w = Widgets(view);
-  w.bDownload->click();
+  TQtFormView& w = Widgets(view);
+  w.Button("bDownload")->click();
   Main->Logic().ModelRef().SwDl.AddReceivedLine("Par.7:1");
   Main->Logic().ViewStateChanged();
-  w.bDownload->click();
-  ASSERT_EQ(w.bOpen->text(), "Save");
+  w.Button("bDownload")->click();
+  ASSERT_EQ(w.Button("bOpen")->text(), "Save");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Program);
     view.ProgramFolder = c.Program;
     Dialogs.SaveNames.push_back(std::nullopt);
-    w.bOpen->click();
+    w.Button("bOpen")->click();
     EXPECT_EQ(Dialogs.SaveRequests.back().InitialDir, c.Start);
   }
 }

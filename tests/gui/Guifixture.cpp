@@ -87,12 +87,13 @@ TFrToolTotalHex& GuiTest::ToolView() {
 
 TFrSerSwDl& GuiTest::OpenDownloadView(int operation) {
   if (!dynamic_cast<TFrSerSwDl*>(Main->Logic().CurrentView())) {
-    Choose(Widgets(StartView()).cbConnectionType, 1);
+    Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
     EXPECT_TRUE(WaitForRestart());
   }
   TFrSerSwDl& view = DownloadView();
-  if (Widgets(view).cbOperation->currentIndex() != operation || Main->Logic().ModelRef().SwDl.GetOperation() != operation) {
-    Choose(Widgets(view).cbOperation, operation);
+  QComboBox* box = Widgets(view).Combo("cbOperation");
+  if (box->currentIndex() != operation || Main->Logic().ModelRef().SwDl.GetOperation() != operation) {
+    Choose(box, operation);
     EXPECT_TRUE(WaitForRestart());
   }
   return view;

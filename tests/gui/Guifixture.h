@@ -21,9 +21,7 @@
 
 #include "desk/Mainform.h"
 #include "qt/Commclos.h"
-#include "qt/Frameserswdlvcl.h"
-#include "qt/Framestartvcl.h"
-#include "qt/Frametooltotalhexvcl.h"
+#include "qt/Formview.h"
 #include "qt/Mainformvcl.h"
 #include "qt/Memo.h"
 #include "qt/Stringgrid.h"

@@ -78,9 +78,9 @@ TEST_F(GuiTest, TheViewsConnectionAndTheLoadCellValuesGoBackToTheIni) {
   StartMain("[CONFIG]\r\nCONNECTION=None\r\n[LCDATA]\r\nLCZERO-03=0x10\r\n[LCFAST]\r\nLCNO=4\r\n");
   EXPECT_EQ(Main->Logic().Config.LcZero[2], 16);
   EXPECT_EQ(Main->Logic().Config.LcNo, 4);
-  Choose(Widgets(StartView()).cbConnectionType, 1);
+  Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
   ASSERT_TRUE(WaitForRestart());
-  Choose(Widgets(DownloadView()).cbOperation, 3);
+  Choose(Widgets(DownloadView()).Combo("cbOperation"), 3);
   ASSERT_TRUE(WaitForRestart());
   DestroyMain();
   const std::string ini = ReadFile("QMScaleService.INI");
@@ -138,11 +138,11 @@ TEST_F(GuiTest, AStartWithoutAnyPortKeepsTheConfiguredConnectionAndPort) {
       std::map<int, std::string> plugged = absent;
       plugged[200] = Pty.SlavePath();
       SetComOverrides(plugged);
-      Choose(Widgets(StartView()).cbConnectionType, 1);
+      Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
       ASSERT_TRUE(WaitForRestart());
       ASSERT_EQ(Main->Logic().Config.Port, 200);
       if (c.ThenNone) {
-        Choose(Widgets(DownloadView()).cbConnectionType, 0);
+        Choose(Widgets(DownloadView()).Combo("cbConnectionType"), 0);
         ASSERT_TRUE(WaitForRestart());
       }
     }
@@ -154,7 +154,7 @@ TEST_F(GuiTest, AStartWithoutAnyPortKeepsTheConfiguredConnectionAndPort) {
 
 TEST_F(GuiTest, ClosingIsRefusedSilentlyWhileARestartIsPending) {
   StartMain();
-  Choose(Widgets(StartView()).cbConnectionType, 1);
+  Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
   ASSERT_TRUE(Main->Logic().RestartPending);
   EXPECT_FALSE(Main->close());
   EXPECT_FALSE(Main->close());
@@ -167,7 +167,7 @@ TEST_F(GuiTest, NoKeepsTheWindowAndTheTransferAndALaterThreadEndCloses) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
   Script.State = 14;  // a transfer runs
   Dialogs.Answers.push_back(mbNo);
-  Main->MIFileExit->trigger();
+  Main->Menus().Action("MIFileExit")->trigger();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text, "Close communication?");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Close");

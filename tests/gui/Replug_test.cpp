@@ -48,7 +48,7 @@ class ReplugTest : public GuiTest, public ::testing::WithParamInterface<ReplugCa
     GuiTest::TearDown();
   }
 
-  std::string StateShown() { return Widgets(DownloadView()).eState->text().toStdString(); }
+  std::string StateShown() { return Widgets(DownloadView()).Edit("eState")->text().toStdString(); }
 
   std::unique_ptr<SimDevice> Sim;
   std::unique_ptr<TCable> Cable;
@@ -59,21 +59,21 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\nPORT=7\r\n[PORTS]\r\nCOM7=" +
                 Cable->Path() + "\r\n[Software Download - K7310]\r\nBAUDRATE=115200\r\n",
             false);
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   TModel& model = Main->Logic().ModelRef();
   // A main processor part alone: the run ends without the final reboot, and
   // the state text reads the same before and after it.
   const std::vector<int> data = Counting(0x3000, 7);
   WriteFile("fw.hex", HexText(0x08000000, data));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_TRUE(WaitForRest(model));
   EXPECT_EQ(StateShown(), "Ready for download");
 
   if (c.DuringRun) {
     if (c.OkAfterReplug) Dialogs.WhileShown = [this](const TShownMessage&) { ASSERT_TRUE(Cable->Plug()); };
-    w.bDownload->click();
-    ASSERT_EQ(w.bDownload->text(), "Abort");
+    w.Button("bDownload")->click();
+    ASSERT_EQ(w.Button("bDownload")->text(), "Abort");
     ASSERT_TRUE(RunUntil([&] { return Sim->Received().size() > 4000; }, 30000));
   }
   Cable->Unplug();
@@ -90,14 +90,14 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
     // The desktop's technician is pointed at Settings, not at a command.
     EXPECT_TRUE(StateShown().ends_with(" Settings lists the ports that exist.")) << StateShown();
     EXPECT_EQ(StateShown().find("qmss"), std::string::npos) << StateShown();
-    EXPECT_EQ(w.bDownload->text(), "Download");
-    EXPECT_TRUE(w.cbOperation->isEnabled());
-    EXPECT_TRUE(w.cbConnectionType->isEnabled());
-    EXPECT_TRUE(Main->MIView->menuAction()->isVisible());
-    EXPECT_EQ(w.pbProgress->isVisible(), c.DuringRun);
+    EXPECT_EQ(w.Button("bDownload")->text(), "Download");
+    EXPECT_TRUE(w.Combo("cbOperation")->isEnabled());
+    EXPECT_TRUE(w.Combo("cbConnectionType")->isEnabled());
+    EXPECT_TRUE(Main->Menus().Menu("MIView")->menuAction()->isVisible());
+    EXPECT_EQ(w.Bar("pbProgress")->isVisible(), c.DuringRun);
     if (c.DuringRun) {
       // Pulled in the middle of writing: the device holds part of the image.
-      EXPECT_EQ(w.pbProgress->format(), "Failed: the device holds an incomplete firmware; download again.");
+      EXPECT_EQ(w.Bar("pbProgress")->format(), "Failed: the device holds an incomplete firmware; download again.");
     }
     RunFor(2500);  // two attempts to open: no box of their own
     EXPECT_EQ(static_cast<int>(Dialogs.Messages.size()), c.Boxes) << ::testing::PrintToString(Dialogs.Texts());
@@ -108,7 +108,7 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
   // either way it has had no run since.
   ASSERT_TRUE(WaitForOutcome(model, CmPhase::Idle, 20000)) << StateShown();
   EXPECT_EQ(StateShown(), "Ready for download");
-  EXPECT_EQ(w.bDownload->text(), "Download");
+  EXPECT_EQ(w.Button("bDownload")->text(), "Download");
   ASSERT_EQ(static_cast<int>(Dialogs.Messages.size()), c.Boxes) << ::testing::PrintToString(Dialogs.Texts());
   if (c.Boxes > 0) {
     EXPECT_EQ(Dialogs.Messages[0].Text.rfind("Communication: ", 0), 0u) << Dialogs.Messages[0].Text;
@@ -117,12 +117,12 @@ TEST_P(ReplugTest, OneBoxTheViewWaitsAndReturnsToReadyByItselfAndTheNextDownload
 
   // The next download verifies and says so.
   Dialogs.WhileShown = {};
-  w.bDownload->click();
+  w.Button("bDownload")->click();
   ASSERT_TRUE(WaitForOutcome(model, CmPhase::Done, 60000)) << StateShown();
-  EXPECT_TRUE(w.pbProgress->isVisible());
-  EXPECT_EQ(w.pbProgress->format(), "Done: verified");
+  EXPECT_TRUE(w.Bar("pbProgress")->isVisible());
+  EXPECT_EQ(w.Bar("pbProgress")->format(), "Done: verified");
   EXPECT_EQ(StateShown(), "Ready for download");
-  EXPECT_EQ(w.pbProgress->value(), w.pbProgress->maximum());
+  EXPECT_EQ(w.Bar("pbProgress")->value(), w.Bar("pbProgress")->maximum());
   EXPECT_EQ(static_cast<int>(Dialogs.Messages.size()), c.Boxes);
 
   const std::string log = ReadFile("LOG.TXT");

@@ -19,17 +19,17 @@ size_t Count(const std::string& text, const std::string& part) {
 
 TEST_F(GuiTest, ClosingTheWindowInTheMiddleOfARunLogsItsEndBeforeTheStopBanner) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(0x08000000, Counting(0x400)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
-  w.bDownload->click();
+  w.Button("bOpen")->click();
+  w.Button("bDownload")->click();
   Script.RunStatus.Phase = CmPhase::Transferring;
   Script.RunStatus.Part = 0;
   Script.RunStatus.DoneUnits = 0x100;
   Script.RunStatus.TotalUnits = 0x400;
   Script.ChangeFlagged = true;
-  ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged && w.pbProgress->isVisible(); }));
+  ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged && w.Bar("pbProgress")->isVisible(); }));
 
   Dialogs.Answers.push_back(mbYes);  // "Close communication?"
   Main->close();
@@ -46,15 +46,15 @@ TEST_F(GuiTest, ClosingTheWindowInTheMiddleOfARunLogsItsEndBeforeTheStopBanner) 
 
 TEST_F(GuiTest, AReceptionCountsTheLinesItReceived) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - TEST\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
-  w.bDownload->click();
-  ASSERT_EQ(w.bDownload->text(), "Stop");
+  TQtFormView& w = Widgets(DownloadView());
+  w.Button("bDownload")->click();
+  ASSERT_EQ(w.Button("bDownload")->text(), "Stop");
   // The channel counts its lines; it knows no total.
   Script.RunStatus.Phase = CmPhase::Transferring;
   Script.RunStatus.DoneUnits = 2;
   Script.ChangeFlagged = true;
   ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
-  w.bDownload->click();
+  w.Button("bDownload")->click();
   Script.RunStatus = CmRunStatus{};
   Script.RunStatus.Phase = CmPhase::Done;
   Script.RunStatus.DoneUnits = 3;

@@ -2,7 +2,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "qt/Fdlgconfigvcl.h"
+#include "qt/Formdialog.h"
 #include "comm/Portmap.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
@@ -13,18 +13,18 @@
 class SettingsTest : public GuiTest {
  protected:
   // Opens the dialog from the menu; act runs while it is shown and closes it.
-  void WithDialog(const std::function<void(TDlgConfigVCL&)>& act) {
+  void WithDialog(const std::function<void(TQtFormDialog&)>& act) {
     bool ran = false;
     QTimer::singleShot(0, [&] {
-      TDlgConfigVCL* dialog = Main->SettingsDialog();
+      TQtFormDialog* dialog = Main->OpenDialog();
       ASSERT_NE(dialog, nullptr);
       ran = true;
       act(*dialog);
-      if (dialog->isVisible()) dialog->BCancel->click();
+      if (dialog->isVisible()) dialog->Button("BCancel")->click();
     });
-    Main->MIViewSettings->trigger();
+    Main->Menus().Action("MIViewSettings")->trigger();
     EXPECT_TRUE(ran);
-    EXPECT_EQ(Main->SettingsDialog(), nullptr) << "the dialog lives only while it is shown";
+    EXPECT_EQ(Main->OpenDialog(), nullptr) << "the dialog lives only while it is shown";
   }
   static QStringList Items(QComboBox* box) {
     QStringList items;
@@ -39,36 +39,36 @@ class SettingsTest : public GuiTest {
 TEST_F(SettingsTest, PortSixIsNeverListedAndTheConfiguredPortAlwaysIs) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=200\r\n" + Ports());
   Main->Logic().Config.Port = 150;  // configured, but nothing opens as COM150
-  WithDialog([&](TDlgConfigVCL& d) {
+  WithDialog([&](TQtFormDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Configuration");
     EXPECT_EQ(d.size(), QSize(862, 606));
-    const QStringList ports = Items(d.cbPort);
+    const QStringList ports = Items(d.Combo("cbPort"));
     EXPECT_FALSE(ports.contains("COM6")) << ports.join(' ').toStdString();
     EXPECT_TRUE(ports.contains("COM200"));
-    EXPECT_EQ(d.cbPort->currentText(), "COM150");
-    EXPECT_TRUE(d.cbPort->isEnabled());
-    EXPECT_EQ(Items(d.cbMode), (QStringList{"None", "Serial"}));
-    EXPECT_EQ(d.cbMode->currentIndex(), 1);
-    EXPECT_EQ(d.BOk->text(), "&Apply");
-    EXPECT_EQ(d.BCancel->text(), "&Cancel");
+    EXPECT_EQ(d.Combo("cbPort")->currentText(), "COM150");
+    EXPECT_TRUE(d.Combo("cbPort")->isEnabled());
+    EXPECT_EQ(Items(d.Combo("cbMode")), (QStringList{"None", "Serial"}));
+    EXPECT_EQ(d.Combo("cbMode")->currentIndex(), 1);
+    EXPECT_EQ(d.Button("BOk")->text(), "&Apply");
+    EXPECT_EQ(d.Button("BCancel")->text(), "&Cancel");
   });
 }
 
 TEST_F(SettingsTest, ApplyingUnchangedValuesRestartsNothingAndAChangeRestarts) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports());
-  WithDialog([](TDlgConfigVCL& d) { d.BOk->click(); });
+  WithDialog([](TQtFormDialog& d) { d.Button("BOk")->click(); });
   EXPECT_FALSE(Main->Logic().RestartPending);
 
-  WithDialog([](TDlgConfigVCL& d) {
-    d.cbPort->setCurrentIndex(d.cbPort->findText("COM200"));
-    GuiTest::Choose(d.cbMode, 0);
-    EXPECT_EQ(Items(d.cbPort), QStringList{"None"});
-    EXPECT_FALSE(d.cbPort->isEnabled());
-    GuiTest::Choose(d.cbMode, 1);
-    EXPECT_TRUE(d.cbPort->isEnabled()) << "back to Serial probes the ports again";
-    EXPECT_TRUE(Items(d.cbPort).contains("COM200"));
-    GuiTest::Choose(d.cbMode, 0);
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbPort"), d.Combo("cbPort")->findText("COM200"));
+    GuiTest::Choose(d.Combo("cbMode"), 0);
+    EXPECT_EQ(Items(d.Combo("cbPort")), QStringList{"None"});
+    EXPECT_FALSE(d.Combo("cbPort")->isEnabled());
+    GuiTest::Choose(d.Combo("cbMode"), 1);
+    EXPECT_TRUE(d.Combo("cbPort")->isEnabled()) << "back to Serial probes the ports again";
+    EXPECT_TRUE(Items(d.Combo("cbPort")).contains("COM200"));
+    GuiTest::Choose(d.Combo("cbMode"), 0);
+    d.Button("BOk")->click();
   });
   EXPECT_TRUE(Main->Logic().RestartPending);
   EXPECT_EQ(Main->Logic().Config.Connection, 0);
@@ -77,9 +77,9 @@ TEST_F(SettingsTest, ApplyingUnchangedValuesRestartsNothingAndAChangeRestarts) {
   ASSERT_TRUE(WaitForRestart());
 
   // Cancel leaves everything as it was.
-  WithDialog([](TDlgConfigVCL& d) {
-    GuiTest::Choose(d.cbMode, 1);
-    d.BCancel->click();
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbMode"), 1);
+    d.Button("BCancel")->click();
   });
   EXPECT_FALSE(Main->Logic().RestartPending);
   EXPECT_EQ(Main->Logic().Config.Connection, 0);
@@ -97,16 +97,16 @@ TEST_P(LineSettingsTest, BaudForTheTrx5170lParityForTheUploadsInItsPlace) {
   const LineSettingsCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports());
   OpenDownloadView(c.Operation);
-  WithDialog([&](TDlgConfigVCL& d) {
-    EXPECT_EQ(d.cbBaudRate->isVisibleTo(&d), c.Baud);
-    EXPECT_EQ(d.lBaudrate->isVisibleTo(&d), c.Baud);
-    EXPECT_EQ(d.cbParity->isVisibleTo(&d), c.Parity);
-    EXPECT_EQ(d.lParity->isVisibleTo(&d), c.Parity);
+  WithDialog([&](TQtFormDialog& d) {
+    EXPECT_EQ(d.Combo("cbBaudRate")->isVisibleTo(&d), c.Baud);
+    EXPECT_EQ(d.Label("lBaudrate")->isVisibleTo(&d), c.Baud);
+    EXPECT_EQ(d.Combo("cbParity")->isVisibleTo(&d), c.Parity);
+    EXPECT_EQ(d.Label("lParity")->isVisibleTo(&d), c.Parity);
     if (c.Parity) {
-      EXPECT_EQ(d.cbParity->x(), 280) << "parity takes the place of the hidden baud rate";
-      EXPECT_EQ(d.lParity->x(), 224);
-      EXPECT_EQ(Items(d.cbParity), (QStringList{"N(one)", "E(ven)"}));
-      EXPECT_EQ(d.cbParity->currentText(), "E(ven)");
+      EXPECT_EQ(d.Combo("cbParity")->x(), 280) << "parity takes the place of the hidden baud rate";
+      EXPECT_EQ(d.Label("lParity")->x(), 224);
+      EXPECT_EQ(Items(d.Combo("cbParity")), (QStringList{"N(one)", "E(ven)"}));
+      EXPECT_EQ(d.Combo("cbParity")->currentText(), "E(ven)");
     }
   });
 }
@@ -119,20 +119,20 @@ INSTANTIATE_TEST_SUITE_P(Operations, LineSettingsTest,
 TEST_F(SettingsTest, ABaudRateNotInTheListSelectsNothingAndApplies1200) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - TRX5170L\r\n"
             "[Software Download - TRX5170L]\r\nBAUDRATE=4800\r\n" + Ports());
-  WithDialog([](TDlgConfigVCL& d) {
-    EXPECT_EQ(d.cbBaudRate->currentIndex(), -1);
-    EXPECT_EQ(Items(d.cbBaudRate),
+  WithDialog([](TQtFormDialog& d) {
+    EXPECT_EQ(d.Combo("cbBaudRate")->currentIndex(), -1);
+    EXPECT_EQ(Items(d.Combo("cbBaudRate")),
               (QStringList{"1200", "2400", "9600", "14400", "19200", "38400", "57600", "115200"}));
-    d.BOk->click();
+    d.Button("BOk")->click();
   });
   EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 1200);
   EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
 
-  WithDialog([](TDlgConfigVCL& d) {
-    EXPECT_EQ(d.cbBaudRate->currentText(), "1200");
-    d.cbBaudRate->setCurrentIndex(d.cbBaudRate->findText("57600"));
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    EXPECT_EQ(d.Combo("cbBaudRate")->currentText(), "1200");
+    GuiTest::Choose(d.Combo("cbBaudRate"), d.Combo("cbBaudRate")->findText("57600"));
+    d.Button("BOk")->click();
   });
   EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 57600);
   ASSERT_TRUE(WaitForRestart());
@@ -140,9 +140,9 @@ TEST_F(SettingsTest, ABaudRateNotInTheListSelectsNothingAndApplies1200) {
 
 TEST_F(SettingsTest, AChangedParityIsStoredForTheUploadOperation) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - DOWNLOAD\r\n" + Ports());
-  WithDialog([](TDlgConfigVCL& d) {
-    d.cbParity->setCurrentIndex(0);
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbParity"), 0);
+    d.Button("BOk")->click();
   });
   EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetParity(), 'N');
   EXPECT_TRUE(Main->Logic().RestartPending);
@@ -157,42 +157,42 @@ TEST_F(SettingsTest, WithoutAnyPortTheModeIsForcedToNone) {
   EXPECT_EQ(Main->Logic().Config.Connection, 0) << "no port at start: connection None, port 0";
   EXPECT_EQ(Main->Logic().Config.Port, 0);
   StartView();
-  WithDialog([](TDlgConfigVCL& d) {
-    EXPECT_EQ(d.cbMode->currentIndex(), 0);
-    EXPECT_FALSE(d.cbMode->isEnabled());
-    EXPECT_EQ(Items(d.cbPort), QStringList{"None"});
+  WithDialog([](TQtFormDialog& d) {
+    EXPECT_EQ(d.Combo("cbMode")->currentIndex(), 0);
+    EXPECT_FALSE(d.Combo("cbMode")->isEnabled());
+    EXPECT_EQ(Items(d.Combo("cbPort")), QStringList{"None"});
   });
 }
 
 TEST_F(SettingsTest, ModeNoneGivesTheStartViewAndSerialAfterItProbesAPort) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n" + Ports());
-  WithDialog([](TDlgConfigVCL& d) {
-    GuiTest::Choose(d.cbMode, 0);
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbMode"), 0);
+    d.Button("BOk")->click();
   });
   EXPECT_EQ(Main->Logic().Config.Port, 0);
   StartView();
-  EXPECT_EQ(Widgets(StartView()).cbConnectionType->currentIndex(), 0);
+  EXPECT_EQ(Widgets(StartView()).Combo("cbConnectionType")->currentIndex(), 0);
   ASSERT_TRUE(WaitForRestart());
 
   // "Serial" in the start view: a port that opens, not COM0.
-  Choose(Widgets(StartView()).cbConnectionType, 1);
+  Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
   ASSERT_TRUE(WaitForRestart());
   EXPECT_GT(Main->Logic().Config.Port, 0);
   EXPECT_TRUE(ComPortOpens(Main->Logic().Config.Port));
-  EXPECT_TRUE(Widgets(DownloadView()).cbOperation->isEnabled());
+  EXPECT_TRUE(Widgets(DownloadView()).Combo("cbOperation")->isEnabled());
   EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Texts().front();
 
   // And Mode "Serial" from the start view gives the download view.
-  WithDialog([](TDlgConfigVCL& d) {
-    GuiTest::Choose(d.cbMode, 0);
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbMode"), 0);
+    d.Button("BOk")->click();
   });
   ASSERT_TRUE(WaitForRestart());
-  WithDialog([](TDlgConfigVCL& d) {
-    GuiTest::Choose(d.cbMode, 1);
-    d.cbPort->setCurrentIndex(d.cbPort->findText("COM200"));
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbMode"), 1);
+    GuiTest::Choose(d.Combo("cbPort"), d.Combo("cbPort")->findText("COM200"));
+    d.Button("BOk")->click();
   });
   DownloadView();
   EXPECT_EQ(Main->Logic().Config.Port, 200);
@@ -211,9 +211,9 @@ TEST_P(KeptParityTest, ApplyWithoutAParityChoiceKeepsTheLetterAndTheIniGetsNoNul
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from device to PC - DOWNLOAD\r\n"
             "[Parameters from device to PC - DOWNLOAD]\r\nPARITY=" + std::string(c.InIni) + "\r\n" + Ports());
   ASSERT_EQ(Main->Logic().ModelRef().SwDl.GetParity(), c.Letter);
-  WithDialog([](TDlgConfigVCL& d) {
-    EXPECT_EQ(d.cbParity->currentIndex(), -1) << "a letter the list cannot show";
-    d.BOk->click();
+  WithDialog([](TQtFormDialog& d) {
+    EXPECT_EQ(d.Combo("cbParity")->currentIndex(), -1) << "a letter the list cannot show";
+    d.Button("BOk")->click();
   });
   EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetParity(), c.Letter);
   EXPECT_FALSE(Main->Logic().RestartPending) << "nothing changed";
@@ -232,15 +232,16 @@ INSTANTIATE_TEST_SUITE_P(Letters, KeptParityTest,
 TEST_F(SettingsTest, EachPortEntryNamesItsDevice) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports("COM150=/dev/qmss-no-such-port\r\n"));
   Main->Logic().Config.Port = 150;  // listed, though it does not open
-  WithDialog([&](TDlgConfigVCL& d) {
-    const int pty = d.cbPort->findText("COM200");
+  WithDialog([&](TQtFormDialog& d) {
+    const int pty = d.Combo("cbPort")->findText("COM200");
     ASSERT_GE(pty, 0);
-    const QString tip = d.cbPort->itemData(pty, Qt::ToolTipRole).toString();
+    const QString tip = d.Combo("cbPort")->itemData(pty, Qt::ToolTipRole).toString();
     EXPECT_TRUE(tip.startsWith(QString::fromStdString(Pty.SlavePath()))) << tip.toStdString();
     EXPECT_TRUE(tip.contains("No adapter information in sysfs")) << tip.toStdString();
-    const QString missing = d.cbPort->itemData(d.cbPort->findText("COM150"), Qt::ToolTipRole).toString();
+    QComboBox* ports = d.Combo("cbPort");
+    const QString missing = ports->itemData(ports->findText("COM150"), Qt::ToolTipRole).toString();
     EXPECT_EQ(missing, "/dev/qmss-no-such-port\nNot present");
-    EXPECT_EQ(d.cbPort->toolTip(), missing) << "the selected entry's";
+    EXPECT_EQ(d.Combo("cbPort")->toolTip(), missing) << "the selected entry's";
   });
 }
 
@@ -248,11 +249,11 @@ TEST_F(SettingsTest, SerialWithoutAnyPortStaysAtTheStartViewAndSaysWhatToDo) {
   std::string ports = "[PORTS]\r\n";
   for (int n = 1; n <= 256; ++n) ports += "COM" + std::to_string(n) + "=/nonexistent/tty\r\n";
   StartMain("[CONFIG]\r\nCONNECTION=None\r\nPORT=0\r\n" + ports, true, false);
-  Choose(Widgets(StartView()).cbConnectionType, 1);
+  Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text,
             "No serial port could be opened. Connect the adapter, then choose \"Serial\" again.");
   EXPECT_EQ(Main->Logic().Config.Connection, 0);
-  EXPECT_EQ(Widgets(StartView()).cbConnectionType->currentIndex(), 0);
+  EXPECT_EQ(Widgets(StartView()).Combo("cbConnectionType")->currentIndex(), 0);
   ASSERT_TRUE(WaitForRestart());
 }

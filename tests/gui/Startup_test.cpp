@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "qt/Aboutbox.h"
-#include "qt/Fdlgconfigvcl.h"
+#include "qt/Formdialog.h"
 #include "comm/Portaccess.h"
 #include "files/Version.h"
 #include "tests/gui/Guifixture.h"
@@ -27,12 +27,12 @@ TEST_F(GuiTest, TitlesAreExactlyTheCaptions) {
 
   QString settingsTitle;
   QTimer::singleShot(0, [&] {
-    if (TDlgConfigVCL* d = Main->SettingsDialog()) {
+    if (TQtFormDialog* d = Main->OpenDialog()) {
       settingsTitle = d->windowTitle();
-      d->BCancel->click();
+      d->Button("BCancel")->click();
     }
   });
-  Main->MIViewSettings->trigger();
+  Main->Menus().Action("MIViewSettings")->trigger();
   EXPECT_EQ(settingsTitle, "Configuration");
 
   // A message box of the toolkit, as File, Exit shows it; No keeps the window.
@@ -46,7 +46,7 @@ TEST_F(GuiTest, TitlesAreExactlyTheCaptions) {
       box->button(QMessageBox::No)->click();
     }
   });
-  Main->MIFileExit->trigger();
+  Main->Menus().Action("MIFileExit")->trigger();
   SetDialogs(&Dialogs);
   EXPECT_EQ(boxTitle, "Close");
   EXPECT_EQ(boxText, "Close communication?");
@@ -77,7 +77,7 @@ TEST_F(GuiTest, HelpAboutSaysWhatThisIsAndWhereItKeepsItsThings) {
       box->BOk->click();
     }
   });
-  Main->MIHelpAbout->trigger();
+  Main->Menus().Action("MIHelpAbout")->trigger();
   EXPECT_EQ(Main->AboutBox(), nullptr);
   EXPECT_EQ(title, "About");
   const std::string about = text.toStdString();

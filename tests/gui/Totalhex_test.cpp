@@ -40,22 +40,22 @@ class TotalHexTest : public GuiTest {
     WriteFile("lc.hex", HexText(0x08000000, Counting(24, 0x30)));
     WriteFile("eth.hex", HexText(0x08000000, Counting(8, 0x40)));
   }
-  TFrToolTotalHexVCL& W() { return Widgets(ToolView()); }
+  TQtFormView& W() { return Widgets(ToolView()); }
   void Load(QPushButton* button, const std::string& name) {
     Dialogs.OpenNames.push_back(Path(name));
     button->click();
   }
   void LoadAll() {
-    Load(W().bLoadMain, "main_v12.hex");
-    Load(W().bLoadDisp, "disp.hex");
-    Load(W().bLoadLcComm, "lc.hex");
-    Load(W().bLoadEthernet, "eth.hex");
+    Load(W().Button("bLoadMain"), "main_v12.hex");
+    Load(W().Button("bLoadDisp"), "disp.hex");
+    Load(W().Button("bLoadLcComm"), "lc.hex");
+    Load(W().Button("bLoadEthernet"), "eth.hex");
   }
 };
 
 TEST_F(TotalHexTest, EachLoadShowsThatPartWithItsNameAndLength) {
-  EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
-  EXPECT_EQ(W().rgDisplay->ItemIndex(), -1);
+  EXPECT_FALSE(W().Button("BSave")->isVisibleTo(&W()));
+  EXPECT_EQ(W().Radio("rgDisplay")->ItemIndex(), -1);
   struct Part {
     QPushButton* Button;
     const char* File;
@@ -66,49 +66,52 @@ TEST_F(TotalHexTest, EachLoadShowsThatPartWithItsNameAndLength) {
     const char* Corner;
     const char* FirstByte;
   };
-  const Part parts[] = {{W().bLoadMain, "main_v12.hex", W().eMainFile, W().eMainLength, "40", 0, "Main", "10"},
-                        {W().bLoadDisp, "disp.hex", W().eDisplayFile, W().eDisplayLength, "20", 1, "Display", "20"},
-                        {W().bLoadLcComm, "lc.hex", W().eLcCommFile, W().eLcCommLength, "24", 2, "LC. Comm.", "30"},
-                        {W().bLoadEthernet, "eth.hex", W().eEthernetFile, W().eEthernetLength, "8", 3, "Ethernet", "40"}};
+  TQtFormView& w = W();
+  const Part parts[] = {
+      {w.Button("bLoadMain"), "main_v12.hex", w.Edit("eMainFile"), w.Edit("eMainLength"), "40", 0, "Main", "10"},
+      {w.Button("bLoadDisp"), "disp.hex", w.Edit("eDisplayFile"), w.Edit("eDisplayLength"), "20", 1, "Display", "20"},
+      {w.Button("bLoadLcComm"), "lc.hex", w.Edit("eLcCommFile"), w.Edit("eLcCommLength"), "24", 2, "LC. Comm.", "30"},
+      {w.Button("bLoadEthernet"), "eth.hex", w.Edit("eEthernetFile"), w.Edit("eEthernetLength"), "8", 3, "Ethernet",
+       "40"}};
   for (const Part& p : parts) {
     Load(p.Button, p.File);
     EXPECT_EQ(p.Name->text().toStdString(), Path(p.File));
     EXPECT_EQ(p.Length->text(), p.LengthText);
-    EXPECT_EQ(W().rgDisplay->ItemIndex(), p.Item);
-    TStringGrid& g = *W().sgBinData;
+    EXPECT_EQ(W().Radio("rgDisplay")->ItemIndex(), p.Item);
+    TStringGrid& g = *W().Grid("sgBinData");
     EXPECT_EQ(g.Cell(0, 0), p.Corner);
     EXPECT_EQ(g.Cell(0, 1), "08000000") << "each part is shown at its own link address";
     EXPECT_EQ(g.Cell(1, 1), p.FirstByte);
     EXPECT_EQ(g.RowCount(), QString(p.LengthText).toInt() / 16 + 2);
-    EXPECT_EQ(W().mHexFile->Line(0), ":020000040800F2");
+    EXPECT_EQ(W().Memo("mHexFile")->Line(0), ":020000040800F2");
   }
   EXPECT_EQ(Dialogs.OpenRequests.back().Filter, "Intel HEX files (*.hex)|*.HEX");
-  EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
+  EXPECT_FALSE(W().Button("BSave")->isVisibleTo(&W()));
 }
 
 TEST_F(TotalHexTest, CombineBeepsWhileAPartIsMissingThenBuildsTheTotal) {
-  Load(W().bLoadMain, "main_v12.hex");
-  Load(W().bLoadDisp, "disp.hex");
-  Load(W().bLoadEthernet, "eth.hex");
+  Load(W().Button("bLoadMain"), "main_v12.hex");
+  Load(W().Button("bLoadDisp"), "disp.hex");
+  Load(W().Button("bLoadEthernet"), "eth.hex");
   // "Total" before any combination leaves the display as it is.
-  W().rgDisplay->SetItemIndex(4);
-  W().rgDisplay->OnClick();
-  EXPECT_EQ(W().rgDisplay->ItemIndex(), 3);
-  EXPECT_EQ(W().sgBinData->Cell(0, 0), "Ethernet");
+  W().Radio("rgDisplay")->SetItemIndex(4);
+  W().Radio("rgDisplay")->OnClick();
+  EXPECT_EQ(W().Radio("rgDisplay")->ItemIndex(), 3);
+  EXPECT_EQ(W().Grid("sgBinData")->Cell(0, 0), "Ethernet");
 
-  W().BCombine->click();
+  W().Button("BCombine")->click();
   EXPECT_EQ(Dialogs.Beeps, 1);
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_FALSE(Main->Logic().ModelRef().TotalHex.Combined);
-  EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
+  EXPECT_FALSE(W().Button("BSave")->isVisibleTo(&W()));
 
-  Load(W().bLoadLcComm, "lc.hex");
-  W().BCombine->click();
+  Load(W().Button("bLoadLcComm"), "lc.hex");
+  W().Button("BCombine")->click();
   EXPECT_EQ(Dialogs.Beeps, 1);
-  EXPECT_EQ(W().rgDisplay->ItemIndex(), 4);
-  TStringGrid& g = *W().sgBinData;
+  EXPECT_EQ(W().Radio("rgDisplay")->ItemIndex(), 4);
+  TStringGrid& g = *W().Grid("sgBinData");
   EXPECT_EQ(g.Cell(0, 0), "Combined");
-  EXPECT_TRUE(W().BSave->isVisibleTo(&W()));
+  EXPECT_TRUE(W().Button("BSave")->isVisibleTo(&W()));
   const int displayRow = 0x80000 / 16 + 1;
   EXPECT_EQ(g.Cell(0, displayRow), "08080000");
   EXPECT_EQ(g.Cell(1, displayRow), "20");
@@ -118,8 +121,8 @@ TEST_F(TotalHexTest, CombineBeepsWhileAPartIsMissingThenBuildsTheTotal) {
   EXPECT_EQ(g.RowCount(), (0xA0000 + 8) / 16 + 2);
 
   // The parts can be shown again through the radio group.
-  W().rgDisplay->SetItemIndex(1);
-  W().rgDisplay->OnClick();
+  W().Radio("rgDisplay")->SetItemIndex(1);
+  W().Radio("rgDisplay")->OnClick();
   EXPECT_EQ(g.Cell(0, 0), "Display");
   EXPECT_EQ(g.RowCount(), 20 / 16 + 2);
 }
@@ -127,13 +130,13 @@ TEST_F(TotalHexTest, CombineBeepsWhileAPartIsMissingThenBuildsTheTotal) {
 TEST_F(TotalHexTest, ACombineTheModelRefusesShowsWhy) {
   // Display data past its 64 KiB would land in another processor's slot.
   WriteFile("wide.hex", HexText(0x08000000, Counting(16)) + HexText(0x08010000, Counting(16)));
-  Load(W().bLoadMain, "main_v12.hex");
-  Load(W().bLoadDisp, "wide.hex");
+  Load(W().Button("bLoadMain"), "main_v12.hex");
+  Load(W().Button("bLoadDisp"), "wide.hex");
   ASSERT_EQ(Dialogs.Messages.size(), 1u) << "the load already names what was left out";
   EXPECT_NE(Dialogs.Messages[0].Text.find("0x08010000"), std::string::npos);
-  Load(W().bLoadLcComm, "lc.hex");
-  Load(W().bLoadEthernet, "eth.hex");
-  W().BCombine->click();
+  Load(W().Button("bLoadLcComm"), "lc.hex");
+  Load(W().Button("bLoadEthernet"), "eth.hex");
+  W().Button("BCombine")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 2u);
   EXPECT_EQ(Dialogs.Messages[1].Text, Main->Logic().ModelRef().TotalHex.Problem());
   EXPECT_FALSE(Dialogs.Messages[1].Text.empty());
@@ -144,13 +147,13 @@ TEST_F(TotalHexTest, ACombineTheModelRefusesShowsWhy) {
 
 TEST_F(TotalHexTest, SaveProposesTheNameAndAsksBeforeOverwriting) {
   LoadAll();
-  W().BCombine->click();
+  W().Button("BCombine")->click();
   const std::string proposed = Path("Tmain_v12.hex");
   WriteFile("Tmain_v12.hex", "old");
 
   Dialogs.SaveNames = {proposed};
   Dialogs.Answers = {mbNo};
-  W().BSave->click();
+  W().Button("BSave")->click();
   ASSERT_EQ(Dialogs.SaveRequests.size(), 1u);
   EXPECT_EQ(Dialogs.SaveRequests[0].FileName, proposed);
   EXPECT_EQ(Dialogs.SaveRequests[0].DefaultExt, "HEX");
@@ -164,7 +167,7 @@ TEST_F(TotalHexTest, SaveProposesTheNameAndAsksBeforeOverwriting) {
 
   Dialogs.SaveNames = {proposed};
   Dialogs.Answers = {mbYes};
-  W().BSave->click();
+  W().Button("BSave")->click();
   // The main file's lines, then the display file's with its address record
   // rewritten to 0808.
   const std::string saved = ReadFile("Tmain_v12.hex");
@@ -175,48 +178,48 @@ TEST_F(TotalHexTest, SaveProposesTheNameAndAsksBeforeOverwriting) {
 
 TEST_F(TotalHexTest, AMissingPartFileIsReportedAndAnEmptyPartShowsNoLength) {
   Dialogs.OpenNames.push_back(Path("nothere.hex"));
-  W().bLoadLcComm->click();
+  W().Button("bLoadLcComm")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
-  EXPECT_TRUE(W().eLcCommFile->text().isEmpty());
+  EXPECT_TRUE(W().Edit("eLcCommFile")->text().isEmpty());
 
   WriteFile("empty.hex", ":00000001FF\r\n");
-  Load(W().bLoadEthernet, "empty.hex");
-  EXPECT_EQ(W().eEthernetFile->text().toStdString(), Path("empty.hex"));
-  EXPECT_TRUE(W().eEthernetLength->text().isEmpty());
-  EXPECT_EQ(W().sgBinData->RowCount(), 2);
+  Load(W().Button("bLoadEthernet"), "empty.hex");
+  EXPECT_EQ(W().Edit("eEthernetFile")->text().toStdString(), Path("empty.hex"));
+  EXPECT_TRUE(W().Edit("eEthernetLength")->text().isEmpty());
+  EXPECT_EQ(W().Grid("sgBinData")->RowCount(), 2);
 }
 
 TEST_F(TotalHexTest, AnotherVisitShowsWhatWasLoadedBefore) {
   LoadAll();
-  Main->MIViewSwDl->trigger();
+  Main->Menus().Action("MIViewSwDl")->trigger();
   ASSERT_TRUE(WaitForRestart());
   Main->Logic().MITotalHexFileClick();
-  EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("disp.hex"));
-  EXPECT_EQ(W().eMainLength->text(), "40");
-  EXPECT_FALSE(W().BSave->isVisibleTo(&W())) << "no total yet";
-  EXPECT_EQ(W().rgDisplay->ItemIndex(), 3);
+  EXPECT_EQ(W().Edit("eDisplayFile")->text().toStdString(), Path("disp.hex"));
+  EXPECT_EQ(W().Edit("eMainLength")->text(), "40");
+  EXPECT_FALSE(W().Button("BSave")->isVisibleTo(&W())) << "no total yet";
+  EXPECT_EQ(W().Radio("rgDisplay")->ItemIndex(), 3);
 }
 
 // A part loaded after Combine makes the total stale: it is still shown, marked,
 // and Save refuses it until Combine runs again.
 TEST_F(TotalHexTest, AStaleTotalIsShownMarkedAndNeverSaved) {
   LoadAll();
-  W().BCombine->click();
+  W().Button("BCombine")->click();
   WriteFile("main_v13.hex", HexText(0x08000000, Counting(40, 0x90)));
   WriteFile("Tempty.hex", "old");
   WriteFile("empty.hex", ":00000001FF\r\n");
-  Load(W().bLoadMain, "empty.hex");
-  W().rgDisplay->SetItemIndex(4);
-  W().rgDisplay->OnClick();
-  TStringGrid& g = *W().sgBinData;
+  Load(W().Button("bLoadMain"), "empty.hex");
+  W().Radio("rgDisplay")->SetItemIndex(4);
+  W().Radio("rgDisplay")->OnClick();
+  TStringGrid& g = *W().Grid("sgBinData");
   EXPECT_EQ(g.Cell(0, 0), "Combined (before the last load)");
   EXPECT_EQ(g.Cell(1, 1), "10") << "the old total, with the old main code";
-  ASSERT_TRUE(W().BSave->isVisibleTo(&W()));
+  ASSERT_TRUE(W().Button("BSave")->isVisibleTo(&W()));
 
-  W().BSave->click();
+  W().Button("BSave")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].Text, "The parts changed after Combine. Combine again, then save.");
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
@@ -224,8 +227,8 @@ TEST_F(TotalHexTest, AStaleTotalIsShownMarkedAndNeverSaved) {
   EXPECT_EQ(ReadFile("Tempty.hex"), "old");
 
   // Combine refuses the empty Main part; the total stays stale.
-  W().BCombine->click();
-  W().BSave->click();
+  W().Button("BCombine")->click();
+  W().Button("BSave")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 3u);
   EXPECT_EQ(Dialogs.Messages[2].Text, Dialogs.Messages[0].Text);
   EXPECT_TRUE(Dialogs.SaveRequests.empty());
@@ -237,11 +240,11 @@ TEST_F(TotalHexTest, AStaleTotalIsShownMarkedAndNeverSaved) {
   EXPECT_FALSE(save.Result);
   EXPECT_EQ(ReadFile("Tempty.hex"), "old");
 
-  Load(W().bLoadMain, "main_v13.hex");
-  W().BCombine->click();
+  Load(W().Button("bLoadMain"), "main_v13.hex");
+  W().Button("BCombine")->click();
   EXPECT_EQ(g.Cell(0, 0), "Combined");
   Dialogs.SaveNames = {Path("Tmain_v13.hex")};
-  W().BSave->click();
+  W().Button("BSave")->click();
   EXPECT_EQ(Dialogs.Messages.size(), 3u);
   EXPECT_EQ(ReadFile("Tmain_v13.hex").substr(0, ReadFile("main_v13.hex").size()), ReadFile("main_v13.hex"));
 }
@@ -262,40 +265,40 @@ TEST_F(TotalHexTest, CombineRefusesAMainPartWithoutDataAndTakesEmptyOtherParts) 
     Dialogs.Beeps = 0;
     WriteFile("nomain.hex", c.Text);
     if (c.Damaged) Dialogs.Answers.push_back(mbYes);
-    Load(W().bLoadMain, "nomain.hex");
-    Load(W().bLoadDisp, "empty.hex");
-    Load(W().bLoadLcComm, "empty.hex");
-    Load(W().bLoadEthernet, "eth.hex");
+    Load(W().Button("bLoadMain"), "nomain.hex");
+    Load(W().Button("bLoadDisp"), "empty.hex");
+    Load(W().Button("bLoadLcComm"), "empty.hex");
+    Load(W().Button("bLoadEthernet"), "eth.hex");
     Dialogs.Messages.clear();
-    W().BCombine->click();
+    W().Button("BCombine")->click();
     EXPECT_EQ(Dialogs.Beeps, 1);
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Dialogs.Messages[0].Text, "Main file holds no data.");
     EXPECT_EQ(Dialogs.Messages[0].Caption, "Combine");
     EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
     EXPECT_FALSE(Main->Logic().ModelRef().TotalHex.Combined);
-    EXPECT_FALSE(W().BSave->isVisibleTo(&W()));
+    EXPECT_FALSE(W().Button("BSave")->isVisibleTo(&W()));
   }
 
   // Main code with the other three parts empty: a device without them.
   Dialogs.Messages.clear();
   Dialogs.Beeps = 0;
-  Load(W().bLoadMain, "main_v12.hex");
-  Load(W().bLoadEthernet, "empty.hex");
-  W().BCombine->click();
+  Load(W().Button("bLoadMain"), "main_v12.hex");
+  Load(W().Button("bLoadEthernet"), "empty.hex");
+  W().Button("BCombine")->click();
   EXPECT_TRUE(Dialogs.Messages.empty());
   EXPECT_EQ(Dialogs.Beeps, 0);
   EXPECT_TRUE(Main->Logic().ModelRef().TotalHex.Combined);
-  EXPECT_EQ(W().sgBinData->Cell(0, 0), "Combined");
+  EXPECT_EQ(W().Grid("sgBinData")->Cell(0, 0), "Combined");
 }
 
 TEST_F(TotalHexTest, APartLoadedAnywayIsMarkedInItsFileField) {
   WriteFile("bad.hex", WithBadChecksum(HexText(0x08000000, Counting(32, 0x20)), 2));
   Dialogs.Answers.push_back(mbYes);
-  Load(W().bLoadDisp, "bad.hex");
+  Load(W().Button("bLoadDisp"), "bad.hex");
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
   EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
-  EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("bad.hex") + " (damaged records)");
-  Load(W().bLoadDisp, "disp.hex");
-  EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("disp.hex"));
+  EXPECT_EQ(W().Edit("eDisplayFile")->text().toStdString(), Path("bad.hex") + " (damaged records)");
+  Load(W().Button("bLoadDisp"), "disp.hex");
+  EXPECT_EQ(W().Edit("eDisplayFile")->text().toStdString(), Path("disp.hex"));
 }

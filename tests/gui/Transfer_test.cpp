@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include "qt/Fdlgconfigvcl.h"
+#include "qt/Formdialog.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/gui/Hexsamples.h"
@@ -22,17 +22,17 @@ class TransferTest : public GuiTest {
   void StartTransfer(int operation) {
     StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nTOOLMENU=1\r\n[PORTS]\r\nCOM199=" + Pty.SlavePath() +
               "\r\nCOM200=" + Pty.SlavePath() + "\r\n");
-    TFrSerSwDlVCL& w = Widgets(OpenDownloadView(operation));
+    TQtFormView& w = Widgets(OpenDownloadView(operation));
     if (operation == 1) {
       WriteFile("fw.hex", HexText(0x08000000, Counting(64)));
       Dialogs.OpenNames.push_back(Path("fw.hex"));
-      w.bOpen->click();
+      w.Button("bOpen")->click();
     }
-    w.bDownload->click();
+    w.Button("bDownload")->click();
     ASSERT_TRUE(Main->Logic().ModelRef().InTransfer());
     CommandsBefore = Script.Commands();
   }
-  bool ViewMenuShown() const { return Main->MIView->menuAction()->isVisible(); }
+  bool ViewMenuShown() const { return Main->Menus().Menu("MIView")->menuAction()->isVisible(); }
   // A click on the main window's own surface: the line at the top.
   void ClickSurface() {
     auto* bevel = Main->findChild<QFrame*>("TopBevel");
@@ -44,12 +44,12 @@ class TransferTest : public GuiTest {
   // View, Settings: another port, Apply.
   void ApplyAnotherPort() {
     QTimer::singleShot(0, [this] {
-      TDlgConfigVCL* d = Main->SettingsDialog();
+      TQtFormDialog* d = Main->OpenDialog();
       ASSERT_NE(d, nullptr);
-      d->cbPort->setCurrentIndex(d->cbPort->findText("COM199"));
-      d->BOk->click();
+      GuiTest::Choose(d->Combo("cbPort"), d->Combo("cbPort")->findText("COM199"));
+      d->Button("BOk")->click();
     });
-    Main->MIViewSettings->trigger();
+    Main->Menus().Action("MIViewSettings")->trigger();
   }
   std::vector<int> CommandsBefore;
 };
@@ -127,18 +127,18 @@ TEST_F(TransferTest, WithoutATransferTheSameActionsAskNothing) {
 
 TEST_F(TransferTest, TheViewMenuFollowsStateChangesTheChannelDoesNotFlag) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
-  TFrSerSwDlVCL& w = Widgets(DownloadView());
+  TQtFormView& w = Widgets(DownloadView());
   WriteFile("fw.hex", HexText(0x08000000, Counting(64)));
   Dialogs.OpenNames.push_back(Path("fw.hex"));
-  w.bOpen->click();
+  w.Button("bOpen")->click();
   ASSERT_TRUE(ViewMenuShown());
   // The start request and the run, then the end, none of them flagged.
   for (int state : {2, 14, 1}) {
     Script.State = state;
     const bool transfer = state >= 2;
     EXPECT_TRUE(RunUntil([&] { return ViewMenuShown() == !transfer; }, 2000)) << "state " << state;
-    EXPECT_EQ(w.cbOperation->isEnabled(), !transfer) << "state " << state;
-    EXPECT_EQ(w.bDownload->text(), transfer ? "Abort" : "Download") << "state " << state;
+    EXPECT_EQ(w.Combo("cbOperation")->isEnabled(), !transfer) << "state " << state;
+    EXPECT_EQ(w.Button("bDownload")->text(), transfer ? "Abort" : "Download") << "state " << state;
   }
 }
 
@@ -149,8 +149,8 @@ class ToolDuringTransferTest : public TransferTest, public ::testing::WithParamI
 TEST_P(ToolDuringTransferTest, TheToolIsOutOfReachUntilTheTransferEnds) {
   StartTransfer(GetParam());
   EXPECT_FALSE(ViewMenuShown());
-  EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
-  Main->MITotalHexFile->trigger();
+  EXPECT_FALSE(Main->Menus().Action("MITotalHexFile")->isEnabled());
+  Main->Menus().Action("MITotalHexFile")->trigger();
   Main->Logic().MITotalHexFileClick();
   DownloadView();
   EXPECT_TRUE(Dialogs.Messages.empty());
@@ -159,37 +159,37 @@ TEST_P(ToolDuringTransferTest, TheToolIsOutOfReachUntilTheTransferEnds) {
   // transfer runs are set back.
   Main->Logic().SetMenusForTransfer(false);
   ASSERT_TRUE(ViewMenuShown());
-  EXPECT_TRUE(RunUntil([&] { return !ViewMenuShown() && !Main->MITotalHexFile->isEnabled(); }, 2000));
+  EXPECT_TRUE(RunUntil([&] { return !ViewMenuShown() && !Main->Menus().Action("MITotalHexFile")->isEnabled(); }, 2000));
 
   // The run ends without a flagged change: both come back.
   Script.State = GetParam() == 1 ? 1 : 0;
   ASSERT_TRUE(RunUntil([&] { return ViewMenuShown(); }, 2000));
-  EXPECT_TRUE(Main->MITotalHexFile->isEnabled());
-  Main->MITotalHexFile->trigger();
+  EXPECT_TRUE(Main->Menus().Action("MITotalHexFile")->isEnabled());
+  Main->Menus().Action("MITotalHexFile")->trigger();
   ToolView();
   EXPECT_TRUE(ViewMenuShown());
-  EXPECT_FALSE(Main->MITotalHexFile->isEnabled()) << "the tool is shown";
+  EXPECT_FALSE(Main->Menus().Action("MITotalHexFile")->isEnabled()) << "the tool is shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, ToolDuringTransferTest, ::testing::Values(1, 4));
 
 TEST_F(TransferTest, LeavingTheToolEnablesItsItemAndTheToolShowsTheViewMenu) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nTOOLMENU=1\r\nOPERATION=Software Download - K7310\r\n");
-  Main->MITotalHexFile->trigger();
+  Main->Menus().Action("MITotalHexFile")->trigger();
   ToolView();
-  EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
-  EXPECT_TRUE(Main->MITotalHexFile->isChecked());
+  EXPECT_FALSE(Main->Menus().Action("MITotalHexFile")->isEnabled());
+  EXPECT_TRUE(Main->Menus().Action("MITotalHexFile")->isChecked());
 
-  Main->MIViewSwDl->trigger();
+  Main->Menus().Action("MIViewSwDl")->trigger();
   DownloadView();
   EXPECT_TRUE(Dialogs.Messages.empty()) << "nothing runs, nothing to ask";
-  EXPECT_TRUE(Main->MITotalHexFile->isEnabled());
-  EXPECT_FALSE(Main->MITotalHexFile->isChecked());
+  EXPECT_TRUE(Main->Menus().Action("MITotalHexFile")->isEnabled());
+  EXPECT_FALSE(Main->Menus().Action("MITotalHexFile")->isChecked());
   ASSERT_TRUE(WaitForRestart());
 
   // Opened with no transfer at all, the tool shows the View menu at once,
   // even if it was hidden when the tool came.
-  Main->MIView->menuAction()->setVisible(false);
-  Main->MITotalHexFile->trigger();
+  Main->Menus().Menu("MIView")->menuAction()->setVisible(false);
+  Main->Menus().Action("MITotalHexFile")->trigger();
   EXPECT_TRUE(ViewMenuShown());
 }

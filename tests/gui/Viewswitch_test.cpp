@@ -12,17 +12,17 @@
 TEST_F(GuiTest, ConnectionComboBoxesSwitchBetweenStartAndDownloadView) {
   StartMain();
   TFrStart* start = &StartView();
-  EXPECT_EQ(Widgets(*start).cbConnectionType->count(), 2);
-  EXPECT_EQ(Widgets(*start).cbConnectionType->itemText(0), "None");
-  EXPECT_EQ(Widgets(*start).cbConnectionType->itemText(1), "Serial");
+  EXPECT_EQ(Widgets(*start).Combo("cbConnectionType")->count(), 2);
+  EXPECT_EQ(Widgets(*start).Combo("cbConnectionType")->itemText(0), "None");
+  EXPECT_EQ(Widgets(*start).Combo("cbConnectionType")->itemText(1), "Serial");
 
   // The same entry again changes nothing: no restart, no new view.
-  Choose(Widgets(*start).cbConnectionType, 0);
+  Choose(Widgets(*start).Combo("cbConnectionType"), 0);
   EXPECT_FALSE(Main->Logic().RestartPending);
   EXPECT_EQ(Main->Logic().CurrentView(), start);
 
   const int opensBefore = Script.Opens;
-  Choose(Widgets(*start).cbConnectionType, 1);
+  Choose(Widgets(*start).Combo("cbConnectionType"), 1);
   EXPECT_TRUE(Main->Logic().RestartPending);
   TFrSerSwDl* download = &DownloadView();
   EXPECT_EQ(Main->Logic().PreviousView(), start) << "the replaced view lives on until the next switch";
@@ -31,7 +31,7 @@ TEST_F(GuiTest, ConnectionComboBoxesSwitchBetweenStartAndDownloadView) {
   EXPECT_EQ(Main->Logic().Config.Connection, 1);
   EXPECT_GT(Script.Opens, opensBefore) << "the channel was rebuilt";
 
-  Choose(Widgets(*download).cbConnectionType, 0);
+  Choose(Widgets(*download).Combo("cbConnectionType"), 0);
   StartView();
   EXPECT_EQ(Main->Logic().PreviousView(), download);
   ASSERT_TRUE(WaitForRestart());
@@ -41,11 +41,11 @@ TEST_F(GuiTest, ConnectionComboBoxesSwitchBetweenStartAndDownloadView) {
 TEST_F(GuiTest, OperationChangeRestartsTheChannelAndTheSameOperationDoesNot) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   TFrSerSwDl& view = DownloadView();
-  ASSERT_EQ(Widgets(view).cbOperation->count(), 6);
-  EXPECT_EQ(Widgets(view).cbOperation->itemText(5), "Parameters from device to PC - DOWNLOAD");
+  ASSERT_EQ(Widgets(view).Combo("cbOperation")->count(), 6);
+  EXPECT_EQ(Widgets(view).Combo("cbOperation")->itemText(5), "Parameters from device to PC - DOWNLOAD");
 
   int opens = Script.Opens;
-  Choose(Widgets(view).cbOperation, 1);
+  Choose(Widgets(view).Combo("cbOperation"), 1);
   EXPECT_TRUE(Main->Logic().RestartPending);
   ASSERT_TRUE(WaitForRestart());
   EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetOperation(), 1);
@@ -55,7 +55,7 @@ TEST_F(GuiTest, OperationChangeRestartsTheChannelAndTheSameOperationDoesNot) {
 
   const CmBase* channel = Main->Logic().ModelRef().CurrentChannel();
   opens = Script.Opens;
-  Choose(Widgets(view).cbOperation, 1);
+  Choose(Widgets(view).Combo("cbOperation"), 1);
   EXPECT_FALSE(Main->Logic().RestartPending);
   RunFor(300);
   EXPECT_EQ(Main->Logic().ModelRef().CurrentChannel(), channel);
@@ -77,16 +77,17 @@ TEST_P(KindLookTest, FieldsAndGridFollowTheOperation) {
   const KindLook& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
   TFrSerSwDl& view = OpenDownloadView(c.Operation);
-  TFrSerSwDlVCL& w = Widgets(view);
-  EXPECT_EQ(w.EUnit->isVisibleTo(&w), c.Unit);
-  EXPECT_EQ(w.lUnit->isVisibleTo(&w), c.Unit);
-  EXPECT_EQ(w.eLength->isVisibleTo(&w), c.Length);
-  EXPECT_EQ(w.eAddr->isVisibleTo(&w), c.Length);
-  EXPECT_EQ(w.bOpen->text(), c.OpenCaption);
-  EXPECT_FALSE(w.pbProgress->isVisibleTo(&w)) << "no progress while idle";
-  ASSERT_EQ(w.sgBinData->ColCount(), static_cast<int>(c.Headers.size()));
-  EXPECT_EQ(w.sgBinData->RowCount(), 2);
-  for (size_t col = 0; col < c.Headers.size(); ++col) EXPECT_EQ(w.sgBinData->Cell(static_cast<int>(col), 0), c.Headers[col]);
+  TQtFormView& w = Widgets(view);
+  EXPECT_EQ(w.Edit("EUnit")->isVisibleTo(&w), c.Unit);
+  EXPECT_EQ(w.Label("lUnit")->isVisibleTo(&w), c.Unit);
+  EXPECT_EQ(w.Edit("eLength")->isVisibleTo(&w), c.Length);
+  EXPECT_EQ(w.Edit("eAddr")->isVisibleTo(&w), c.Length);
+  EXPECT_EQ(w.Button("bOpen")->text(), c.OpenCaption);
+  EXPECT_FALSE(w.Bar("pbProgress")->isVisibleTo(&w)) << "no progress while idle";
+  ASSERT_EQ(w.Grid("sgBinData")->ColCount(), static_cast<int>(c.Headers.size()));
+  EXPECT_EQ(w.Grid("sgBinData")->RowCount(), 2);
+  for (size_t col = 0; col < c.Headers.size(); ++col)
+    EXPECT_EQ(w.Grid("sgBinData")->Cell(static_cast<int>(col), 0), c.Headers[col]);
 }
 
 std::vector<std::string> HexHeaders() {
@@ -105,47 +106,47 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GuiTest, OperationNoneKeepsTheDownloadButtonHiddenAndTheGridAsItWas) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Parameters from PC to device\r\n");
   TFrSerSwDl& view = DownloadView();
-  EXPECT_EQ(Widgets(view).sgBinData->Cell(0, 0), "Par. No.");
-  Choose(Widgets(view).cbOperation, 0);
+  EXPECT_EQ(Widgets(view).Grid("sgBinData")->Cell(0, 0), "Par. No.");
+  Choose(Widgets(view).Combo("cbOperation"), 0);
   ASSERT_TRUE(WaitForRestart());
-  EXPECT_FALSE(Widgets(view).bDownload->isVisibleTo(&Widgets(view)));
-  EXPECT_EQ(Widgets(view).sgBinData->ColCount(), 5);
-  EXPECT_EQ(Widgets(view).sgBinData->Cell(1, 0), "Description");
+  EXPECT_FALSE(Widgets(view).Button("bDownload")->isVisibleTo(&Widgets(view)));
+  EXPECT_EQ(Widgets(view).Grid("sgBinData")->ColCount(), 5);
+  EXPECT_EQ(Widgets(view).Grid("sgBinData")->Cell(1, 0), "Description");
 }
 
 TEST_F(GuiTest, TheToolViewStaysAsPreviousViewUntilTheSwitchAfterIt) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nTOOLMENU=1\r\n");
-  EXPECT_TRUE(Main->mITools->menuAction()->isVisible());
-  EXPECT_FALSE(Main->MIViewSwDl->isEnabled()) << "the download view disables its own menu item";
+  EXPECT_TRUE(Main->Menus().Menu("mITools")->menuAction()->isVisible());
+  EXPECT_FALSE(Main->Menus().Action("MIViewSwDl")->isEnabled()) << "the download view disables its own menu item";
   TFrBase* download = Main->Logic().CurrentView();
 
-  Main->MITotalHexFile->trigger();
+  Main->Menus().Action("MITotalHexFile")->trigger();
   TFrToolTotalHex* tool = &ToolView();
   EXPECT_EQ(Main->Logic().PreviousView(), download);
-  EXPECT_FALSE(Main->MITotalHexFile->isEnabled());
-  EXPECT_TRUE(Main->MITotalHexFile->isChecked());
-  EXPECT_TRUE(Main->MIViewSwDl->isEnabled());
+  EXPECT_FALSE(Main->Menus().Action("MITotalHexFile")->isEnabled());
+  EXPECT_TRUE(Main->Menus().Action("MITotalHexFile")->isChecked());
+  EXPECT_TRUE(Main->Menus().Action("MIViewSwDl")->isEnabled());
   EXPECT_FALSE(Main->Logic().RestartPending) << "the tool leaves the communication alone";
 
-  Main->MIViewSwDl->trigger();
+  Main->Menus().Action("MIViewSwDl")->trigger();
   DownloadView();
   EXPECT_EQ(Main->Logic().PreviousView(), tool);
-  EXPECT_TRUE(Main->MITotalHexFile->isEnabled()) << "the tool can be opened again";
+  EXPECT_TRUE(Main->Menus().Action("MITotalHexFile")->isEnabled()) << "the tool can be opened again";
   ASSERT_TRUE(WaitForRestart());
 
-  Choose(Widgets(DownloadView()).cbConnectionType, 0);
+  Choose(Widgets(DownloadView()).Combo("cbConnectionType"), 0);
   EXPECT_NE(Main->Logic().PreviousView(), tool);
   ASSERT_TRUE(WaitForRestart());
 }
 
 TEST_F(GuiTest, WithoutToolMenuOnlySettingsAndExitRemain) {
   StartMain();
-  EXPECT_FALSE(Main->mITools->menuAction()->isVisible());
-  EXPECT_FALSE(Main->MIViewSwDl->isVisible());
-  EXPECT_FALSE(Main->MIFileOpen->isVisible());
-  EXPECT_TRUE(Main->MIViewSettings->isVisible());
-  EXPECT_TRUE(Main->MIFileExit->isVisible());
+  EXPECT_FALSE(Main->Menus().Menu("mITools")->menuAction()->isVisible());
+  EXPECT_FALSE(Main->Menus().Action("MIViewSwDl")->isVisible());
+  EXPECT_FALSE(Main->Menus().Action("MIFileOpen")->isVisible());
+  EXPECT_TRUE(Main->Menus().Action("MIViewSettings")->isVisible());
+  EXPECT_TRUE(Main->Menus().Action("MIFileExit")->isVisible());
   EXPECT_EQ(Main->windowTitle(), "QMScaleService.091116.1.7");
-  EXPECT_EQ(Main->MIViewSettings->shortcut(), QKeySequence("Ctrl+S"));
-  EXPECT_EQ(Main->MIFileExit->shortcut(), QKeySequence("Ctrl+X"));
+  EXPECT_EQ(Main->Menus().Action("MIViewSettings")->shortcut(), QKeySequence("Ctrl+S"));
+  EXPECT_EQ(Main->Menus().Action("MIFileExit")->shortcut(), QKeySequence("Ctrl+X"));
 }

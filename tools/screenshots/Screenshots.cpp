@@ -29,7 +29,7 @@
 
 #include "qt/Aboutbox.h"
 #include "qt/Qtdialogs.h"
-#include "qt/Fdlgconfigvcl.h"
+#include "qt/Formdialog.h"
 #include "qt/Mainformvcl.h"
 #include "qt/Startup.h"
 #include "desk/Mainform.h"
@@ -43,9 +43,7 @@
 #include "desk/Framestart.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Frametooltotalhex.h"
-#include "qt/Frameserswdlvcl.h"
-#include "qt/Framestartvcl.h"
-#include "qt/Frametooltotalhexvcl.h"
+#include "qt/Formview.h"
 #include "qt/Radiogroup.h"
 #include "qt/Viewsides.h"
 
@@ -338,43 +336,44 @@ int RunScreenshots(const QString& folder) {
     failures += !Capture(&main, out + "/start.png");
     failures += CheckTitle(&main, TFMain::Caption);
 
-    failures += CaptureModal(main.MIHelpAbout, [&main] { return main.AboutBox(); }, out + "/about.png", "About");
+    failures += CaptureModal(main.Menus().Action("MIHelpAbout"), [&main] { return main.AboutBox(); },
+                             out + "/about.png", "About");
 
     // The total hex tool: four parts loaded with their buttons, combined,
     // saved.
-    main.MITotalHexFile->trigger();
+    main.Menus().Action("MITotalHexFile")->trigger();
     {
-      TFrToolTotalHexVCL& w = Widgets(*dynamic_cast<TFrToolTotalHex*>(main.Logic().CurrentView()));
-      const std::pair<QPushButton*, const char*> parts[] = {{w.bLoadMain, "main_v12.hex"},
-                                                            {w.bLoadDisp, "display_v3.hex"},
-                                                            {w.bLoadLcComm, "lccomm_v2.hex"},
-                                                            {w.bLoadEthernet, "ethernet_v5.hex"}};
+      TQtFormView& w = Widgets(*dynamic_cast<TFrToolTotalHex*>(main.Logic().CurrentView()));
+      const std::pair<QPushButton*, const char*> parts[] = {{w.Button("bLoadMain"), "main_v12.hex"},
+                                                            {w.Button("bLoadDisp"), "display_v3.hex"},
+                                                            {w.Button("bLoadLcComm"), "lccomm_v2.hex"},
+                                                            {w.Button("bLoadEthernet"), "ethernet_v5.hex"}};
       for (const auto& [button, name] : parts) {
         dialogs.Names.push_back(dir + "/" + name);
         button->click();
       }
-      w.BCombine->click();
+      w.Button("BCombine")->click();
       dialogs.Names.push_back(dir + "/Tmain_v12.hex");
-      w.BSave->click();
+      w.Button("BSave")->click();
     }
     failures += !Capture(&main, out + "/totalhex.png");
 
     // Back through View, Software download to the start view, then "Serial"
     // and the K7310 download in the view's combo boxes.
-    main.MIViewSwDl->trigger();
+    main.Menus().Action("MIViewSwDl")->trigger();
     WaitForRestart(main);
-    Choose(Widgets(*dynamic_cast<TFrStart*>(main.Logic().CurrentView())).cbConnectionType, 1);
+    Choose(Widgets(*main.Logic().CurrentView()).Combo("cbConnectionType"), 1);
     WaitForRestart(main);
-    TFrSerSwDlVCL* w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
-    Choose(w->cbOperation, 1);
+    TQtFormView* w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
+    Choose(w->Combo("cbOperation"), 1);
     WaitForRestart(main);
     SetPose(1, "Ready for download");
     dialogs.Names.push_back(dir + "/Tmain_v12.hex");
-    w->bOpen->click();
+    w->Button("bOpen")->click();
     SetPose(1, "Ready for download");
     failures += !Capture(&main, out + "/download.png");
 
-    w->bDownload->click();
+    w->Button("bDownload")->click();
     {
       CmRunStatus writing;
       writing.Phase = CmPhase::Transferring;
@@ -388,36 +387,36 @@ int RunScreenshots(const QString& folder) {
 
     // The tool is out of reach while the download runs; once it has ended
     // the tool opens with the parts and total of before.
-    main.MITotalHexFile->trigger();
-    if (!dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()) || main.MITotalHexFile->isEnabled()) {
+    main.Menus().Action("MITotalHexFile")->trigger();
+    if (!dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()) || main.Menus().Action("MITotalHexFile")->isEnabled()) {
       std::printf("FAILED: Tools, Total Hex File is offered while the download runs\n");
       ++failures;
     }
     SetPose(1, "Download done. Ready for new download");
-    PumpUntil([&main] { return main.MITotalHexFile->isEnabled(); }, 2000);
-    main.MITotalHexFile->trigger();
+    PumpUntil([&main] { return main.Menus().Action("MITotalHexFile")->isEnabled(); }, 2000);
+    main.Menus().Action("MITotalHexFile")->trigger();
     failures += !Capture(&main, out + "/totalhex-after-transfer.png");
 
     // Another Main file after Combine: the total shown is marked as made
     // before it, and Save refuses it.
     {
-      TFrToolTotalHexVCL& tool = Widgets(*dynamic_cast<TFrToolTotalHex*>(main.Logic().CurrentView()));
+      TQtFormView& tool = Widgets(*dynamic_cast<TFrToolTotalHex*>(main.Logic().CurrentView()));
       dialogs.Names.push_back(dir + "/main_v13.hex");
-      tool.bLoadMain->click();
-      tool.rgDisplay->SetItemIndex(4);
-      tool.rgDisplay->OnClick();
+      tool.Button("bLoadMain")->click();
+      tool.Radio("rgDisplay")->SetItemIndex(4);
+      tool.Radio("rgDisplay")->OnClick();
       bool shown = false;
       dialogs.BoxShot = [&](QWidget* box) {
         shown = true;
         failures += !CaptureWithBox(&main, box, out + "/totalhex-stale-save.png");
       };
-      tool.BSave->click();
+      tool.Button("BSave")->click();
       if (!shown) {
         std::printf("FAILED totalhex-stale-save.png: no box\n");
         ++failures;
       }
     }
-    main.MIViewSwDl->trigger();
+    main.Menus().Action("MIViewSwDl")->trigger();
     WaitForRestart(main);
     w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
 
@@ -425,7 +424,7 @@ int RunScreenshots(const QString& folder) {
     // pulled. The channel waits for its port; the bar says what the failure
     // left in the device.
     SetPose(1, "Ready for download");
-    w->bDownload->click();
+    w->Button("bDownload")->click();
     {
       const K7310Processor& display = K7310Processors[1];
       CmRunStatus writing;
@@ -445,10 +444,10 @@ int RunScreenshots(const QString& folder) {
     failures += !Capture(&main, out + "/download-failed.png");
 
     // Parameter download with results for the first rows.
-    Choose(w->cbOperation, 3);
+    Choose(w->Combo("cbOperation"), 3);
     WaitForRestart(main);
     dialogs.Names.push_back(dir + "/scale.txt");
-    w->bOpen->click();
+    w->Button("bOpen")->click();
     {
       CmRunStatus sending;
       sending.Phase = CmPhase::Transferring;
@@ -468,7 +467,7 @@ int RunScreenshots(const QString& folder) {
     SetPose(1, "Ready for transfer to device");
 
     // Parameter upload: the received lines, after Stop.
-    Choose(w->cbOperation, 4);
+    Choose(w->Combo("cbOperation"), 4);
     WaitForRestart(main);
     SetPose(0, "Ready to start receiving");
     for (size_t i = 1; i < ParameterLines.size(); ++i) model.SwDl.AddReceivedLine(ParameterLines[i]);
@@ -479,11 +478,11 @@ int RunScreenshots(const QString& folder) {
     failures += !Capture(&main, out + "/parameter-upload.png");
 
     // The settings dialog from View, Settings (operation 4: parity).
-    failures += CaptureModal(main.MIViewSettings, [&main] { return main.SettingsDialog(); },
+    failures += CaptureModal(main.Menus().Action("MIViewSettings"), [&main] { return main.OpenDialog(); },
                              out + "/settings.png", "Configuration");
 
     // Back to the start view with the idle channel's pose.
-    Choose(w->cbConnectionType, 0);
+    Choose(w->Combo("cbConnectionType"), 0);
     WaitForRestart(main);
     main.hide();
   }

@@ -1,12 +1,14 @@
-// The main window's menu bar: the menus and items in their order with
-// their captions and shortcuts, File, Open always hidden, hidden items and
-// menus left out of the bar (with no separator left at an end), and a
-// shortcut or command of a hidden or disabled item doing nothing.
+// The main window's menu bar, as the main window builds it from the logic's
+// rows: the menus and items in their order with their captions and
+// shortcuts, File, Open always hidden, hidden items and menus left out of
+// the bar (with no separator left at an end), and a shortcut or command of a
+// hidden or disabled item doing nothing.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/windows/gui/Mainfixture.h"
 #include "tests/windows/gui/Winwidgets.h"
 #include "win/Mainmenu.h"
 
@@ -33,16 +35,18 @@ std::vector<std::string> Shown(HMENU bar) {
   return menus;
 }
 
-class MainMenuTest : public testing::Test {
+class MainMenuTest : public MainWindowTest {
  protected:
-  void SetUp() override { Window = MakeTestWindow(nullptr); }
-  void TearDown() override { DestroyWindow(Window); }
-  HWND Window = nullptr;
+  // The bar of a main window with the Tools menu.
+  TMainMenu& Built() {
+    Start("[CONFIG]\r\nTOOLMENU=1\r\n");
+    return Form->Menu();
+  }
 };
 
 TEST_F(MainMenuTest, TheBarHoldsTheMenusWithTheirShortcutsAndOpenHidden) {
-  TMainMenu menu(Window);
-  EXPECT_EQ(GetMenu(Window), menu.Bar());
+  TMainMenu& menu = Built();
+  EXPECT_EQ(GetMenu(Form->Handle()), menu.Bar());
   const std::vector<std::string> expected = {
       "&File[E&xit\tCtrl+X]",
       "&View[Software &download\tCtrl+D|-|&Settings\tCtrl+S]",
@@ -54,7 +58,7 @@ TEST_F(MainMenuTest, TheBarHoldsTheMenusWithTheirShortcutsAndOpenHidden) {
 }
 
 TEST_F(MainMenuTest, HiddenItemsAndMenusLeaveTheBarWithoutStraySeparators) {
-  TMainMenu menu(Window);
+  TMainMenu& menu = Built();
   // TOOLMENU off: the Tools menu and View, Software download go.
   menu.SetVisible("mITools", false);
   menu.SetVisible("MIViewSwDl", false);
@@ -70,7 +74,7 @@ TEST_F(MainMenuTest, HiddenItemsAndMenusLeaveTheBarWithoutStraySeparators) {
 }
 
 TEST_F(MainMenuTest, ACommandOrShortcutOfAHiddenOrDisabledItemOrMenuChoosesNothing) {
-  TMainMenu menu(Window);
+  TMainMenu& menu = Built();
   const int settings = menu.CommandId("MIViewSettings");
   EXPECT_EQ(menu.Chosen(settings), "MIViewSettings");
   menu.SetEnabled("MIViewSettings", false);
@@ -87,7 +91,7 @@ TEST_F(MainMenuTest, ACommandOrShortcutOfAHiddenOrDisabledItemOrMenuChoosesNothi
 }
 
 TEST_F(MainMenuTest, TheShortcutsAreCtrlWithTheirLetters) {
-  TMainMenu menu(Window);
+  TMainMenu& menu = Built();
   ACCEL table[8];
   const int count = CopyAcceleratorTableA(menu.Accelerators(), table, 8);
   ASSERT_EQ(count, 4);

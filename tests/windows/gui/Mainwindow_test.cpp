@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
   std::vector<RECT> seen;
   std::vector<std::string> texts;
   WhileModal([&] {
-    HWND dialog = Form->SettingsDialog();
+    HWND dialog = Form->OpenDialog();
     ASSERT_NE(dialog, nullptr);
     title = TextOf(dialog);
     dpi = WindowDpi(dialog);
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
       EXPECT_EQ(texts[i], places[i].Text);
     }
   }
-  EXPECT_EQ(Form->SettingsDialog(), nullptr);
+  EXPECT_EQ(Form->OpenDialog(), nullptr);
   EXPECT_FALSE(Form->Logic().RestartPending) << "Cancel: no restart";
   EXPECT_TRUE(IsWindowEnabled(Form->Handle()));
 }
@@ -146,7 +146,7 @@ TEST_F(MainWindowTest, ApplyInTheSettingsDialogRestartsWithTheNewModeAndItsView)
   Start("[CONFIG]\r\nCONNECTION=Serial\r\n");
   HWND view = ShownView();
   WhileModal([&] {
-    HWND dialog = Form->SettingsDialog();
+    HWND dialog = Form->OpenDialog();
     Pick(Control(dialog, "cbMode"), 0);
     Click(Control(dialog, "BOk"));
   });
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, EscapeAndCtrlSReachTheSettingsDialogAsTheKeysDo) {
   Start("[CONFIG]\r\nCONNECTION=None\r\n");
   bool opened = false;
   WhileModal([&] {
-    HWND dialog = Form->SettingsDialog();
+    HWND dialog = Form->OpenDialog();
     opened = dialog != nullptr;
     // Escape from the keyboard, through the dialog's keys.
     PostMessageA(Control(dialog, "BOk"), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, EscapeAndCtrlSReachTheSettingsDialogAsTheKeysDo) {
   SetKeyboardState(keys);
   EXPECT_TRUE(handled);
   EXPECT_TRUE(opened);
-  EXPECT_EQ(Form->SettingsDialog(), nullptr) << "Escape closed it";
+  EXPECT_EQ(Form->OpenDialog(), nullptr) << "Escape closed it";
   EXPECT_FALSE(Form->Logic().RestartPending);
 }
 

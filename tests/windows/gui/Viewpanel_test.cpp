@@ -18,27 +18,31 @@
 
 namespace {
 
-// A panel with a few controls of each kind, as a view's widget side makes them.
-class TTestPanel : public TViewPanel {
- public:
-  explicit TTestPanel(HWND parent) : TViewPanel(parent, 1024, 690) {
-    Controls().Label("LState", "State:", 16, 140);
-    Controls().ReadOnlyEdit("eState", 64, 136, 289);
-    Controls().Button("bDownload", "Download", 456, 136, 129, 25, [this] { ++Clicks; });
-    Controls().ComboBox("cbOperation", 104, 40, 257, [](int) {});
-    AddBar("pbProgress", 64, 162, 944, 19);
-    Controls().SetVisible("pbProgress", false);
-    AddMemo("mHexFile", 16, 184, 337, 489);
-    AddGrid("sgBinData", 376, 184, 632, 489);
-    ShowWindow(Handle(), SW_SHOW);
-  }
-  int Clicks = 0;
-};
+// A form with a control of each kind the seam draws on.
+TForm TestForm(int& clicks) {
+  using namespace FormRow;
+  TForm form;
+  form.Name = "Test";
+  form.Width = 1024;
+  form.Height = 690;
+  form.Controls = {
+      Label("LState", "State:", 16, 140),
+      ReadOnlyEdit("eState", 64, 136, 289),
+      Button("bDownload", "Download", {456, 136, 129, 25}, [&clicks] { ++clicks; }),
+      ComboBox("cbOperation", 104, 40, 257, [](int) {}),
+      ProgressBar("pbProgress", {64, 162, 944, 19}, {}, HiddenAtDesign),
+      Memo("mHexFile", {16, 184, 337, 489}),
+      Grid("sgBinData", {376, 184, 632, 489}, 17),
+  };
+  return form;
+}
 
 class ViewpanelTest : public ::testing::Test {
  protected:
+  void SetUp() override { ShowWindow(Panel.Handle(), SW_SHOW); }
   TTestWindow Window;
-  TTestPanel Panel{Window.Handle()};
+  int Clicks = 0;
+  TViewPanel Panel{Window.Handle(), TestForm(Clicks)};
   HWND Named(const std::string& name) { return Panel.Controls().Find(name); }
 };
 
@@ -57,10 +61,10 @@ TEST_F(ViewpanelTest, TextsVisibilityEnablingAndHintsGoToTheNamedControls) {
 
   // A click on a disabled button reaches nobody; enabled, its handler.
   SendMessageA(Named("bDownload"), BM_CLICK, 0, 0);
-  EXPECT_EQ(Panel.Clicks, 0);
+  EXPECT_EQ(Clicks, 0);
   Panel.SetEnabled("bDownload", true);
   SendMessageA(Named("bDownload"), BM_CLICK, 0, 0);
-  EXPECT_EQ(Panel.Clicks, 1);
+  EXPECT_EQ(Clicks, 1);
 
   // The hint: one tool for the field, its text replaced, then gone.
   HWND tip = Panel.HintWindow();

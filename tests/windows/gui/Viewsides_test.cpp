@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "comm/Commthrd.h"
+#include "desk/Frameserswdl.h"
 #include "desk/Frametooltotalhex.h"
 #include "desk/Mainform.h"
 #include "tests/desk/Recordingside.h"
@@ -23,24 +24,18 @@
 #include "tests/support/Tempdir.h"
 #include "tests/windows/gui/Listviews.h"
 #include "tests/windows/gui/Winwidgets.h"
-#include "win/Frameserswdlvcl.h"
-#include "win/Frametooltotalhexvcl.h"
 #include "win/Memo.h"
 #include "win/Stringgrid.h"
+#include "win/Viewpanel.h"
 
 namespace {
 
-// Recording menus and start view; the Win32 sides of the download view and
-// the tool, shown on the test window.
+// Recording menus; the views' Win32 panels, shown on the test window.
 class TWin32ViewsSide : public TRecordingMainSide {
  public:
   explicit TWin32ViewsSide(HWND window) : Window(window) {}
-  using TRecordingMainSide::CreateViewSide;
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrSerSwDl& view) override {
-    return std::make_unique<TFrSerSwDlVCL>(Window, view);
-  }
-  std::unique_ptr<TWidgetSide> CreateViewSide(TFrToolTotalHex& view) override {
-    return std::make_unique<TFrToolTotalHexVCL>(Window, view);
+  std::unique_ptr<TWidgetSide> CreateViewSide(const TForm& form) override {
+    return std::make_unique<TViewPanel>(Window, form);
   }
   void ShowView(TWidgetSide& view) override {
     auto* panel = dynamic_cast<TViewPanel*>(&view);
@@ -107,7 +102,8 @@ TEST_F(Win32ViewTest, TheToolShowsALoadedPartItsDumpAndKeepsTheDisplayForAPartNo
   Start("[CONFIG]\r\nCONNECTION=None\r\nTOOLMENU=1\r\n");
   Form->MITotalHexFileClick();
   PumpMessages();
-  ASSERT_NE(dynamic_cast<TFrToolTotalHexVCL*>(Side.Panel), nullptr);
+  ASSERT_NE(dynamic_cast<TFrToolTotalHex*>(Form->CurrentView()), nullptr);
+  ASSERT_EQ(&Form->CurrentView()->Side(), Side.Panel);
   EXPECT_FALSE(IsShown(Control("BSave")));
 
   std::vector<uint8_t> bytes(0x900);
@@ -166,7 +162,8 @@ TEST_F(Win32ViewTest, TheDownloadViewLoadsThroughOpenAndItsButtonStartsAndAborts
   ASSERT_NE(com, nullptr) << "run under tests/windows/compair";
   Start("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=" + std::string(com + 3) +
         "\r\nOPERATION=Software Download - K7310\r\n");
-  ASSERT_NE(dynamic_cast<TFrSerSwDlVCL*>(Side.Panel), nullptr);
+  ASSERT_NE(dynamic_cast<TFrSerSwDl*>(Form->CurrentView()), nullptr);
+  ASSERT_EQ(&Form->CurrentView()->Side(), Side.Panel);
   EXPECT_EQ(TextOf(Control("bOpen")), "Open");
   EXPECT_FALSE(IsShown(Control("bDownload")));
 
