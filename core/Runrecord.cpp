@@ -1,49 +1,26 @@
-#include "cli/Runrecord.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
+#include "core/Runrecord.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
+#include "core/Operations.h"
+#include "files/Fileio.h"
 
-namespace {
-
-int OpenForAppend(const std::string& file) {
-#ifdef _WIN32
-  return ::_open(file.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-#endif
+std::string RecordOperationOf(uint8_t operation) {
+  switch (operation) {
+    case OpSwDlK7310: return "download k7310";
+    case OpSwDlTrx5170: return "download trx5170l";
+    case OpParDl: return "params send";
+    case OpParUlTest:
+    case OpParUlDownload: return "params receive";
+    default: return "";
+  }
 }
-
-void CloseFile(int fd) {
-#ifdef _WIN32
-  ::_close(fd);
-#else
-  ::close(fd);
-#endif
-}
-
-}  // namespace
 
 std::string RecordTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = LocalTime(std::time(nullptr));
   char text[40];
   // %z gives +0100; ISO 8601's extended form wants +01:00.
   if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) return "";
@@ -54,13 +31,8 @@ std::string RecordTimeNow() {
 }
 
 std::string StationName() {
-#ifdef _WIN32
-  if (const char* name = std::getenv("COMPUTERNAME"); name && *name) return name;
-#else
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) == 0 && name[0] != '\0') return name;
-#endif
-  return "unknown";
+  const std::string name = HostName();
+  return name.empty() ? "unknown" : name;
 }
 
 std::string RecordLine(const TRunRecord& r) {
@@ -72,7 +44,7 @@ std::string RecordLine(const TRunRecord& r) {
 }
 
 bool RecordFileWritable(const std::string& file, std::string& error) {
-  const int fd = OpenForAppend(file);
+  const int fd = OpenFileForAppend(file);
   if (fd < 0) {
     error = "cannot write the run record " + file + ": " + std::strerror(errno);
     return false;
@@ -83,21 +55,18 @@ bool RecordFileWritable(const std::string& file, std::string& error) {
 
 bool AppendRecord(const std::string& file, const TRunRecord& record, std::string& error) {
   const std::string line = RecordLine(record);
-  const int fd = OpenForAppend(file);
+  const int fd = OpenFileForAppend(file);
   if (fd < 0) {
     error = "cannot write the run record " + file + ": " + std::strerror(errno);
     return false;
   }
-#ifdef _WIN32
-  const long long written = ::_write(fd, line.data(), static_cast<unsigned>(line.size()));
-#else
-  const long long written = ::write(fd, line.data(), line.size());
-#endif
+  const long written = WriteFileBytes(fd, line.data(), line.size());
   const int writeError = errno;
-  CloseFile(fd);
-  if (written != static_cast<long long>(line.size())) {
+  const bool closed = CloseFile(fd);
+  if (written != static_cast<long>(line.size()) || !closed) {
     error = "the run record " + file + " was not written whole: " +
-            (written < 0 ? std::string(std::strerror(writeError)) : std::string("only part of the line went to the disk (is it full?)"));
+            (written < 0 ? std::string(std::strerror(writeError))
+                         : std::string("only part of the line went to the disk (is it full?)"));
     return false;
   }
   return true;
