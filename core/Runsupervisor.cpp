@@ -83,8 +83,10 @@ void TRunSupervisor::Look() {
     SeenBytes = bytes;
     Answered = true;
     HeardAt = Loop.Now();
-    HeardStatus = RunStatus();
   }
+  // Bytes arrive before the channel publishes what it made of them: the
+  // status published within a look after them is where the run had got to.
+  if (heard || (Answered && Loop.Now() - HeardAt <= std::chrono::milliseconds(WatchMs))) HeardStatus = RunStatus();
   const uint64_t watch = WatchCount;
   if (OnTick) OnTick(heard);
   // The tick's handler may have ended the watch (the run is over) or begun

@@ -62,8 +62,9 @@ class TRunSupervisor {
   double SecondsSilent() const;
   // Whether any byte has come from the device since the watch started.
   bool DeviceAnswered() const { return Answered; }
-  // The run status when the device was last heard (at the watch's start
-  // while it has not been heard): where a run that went quiet had got to.
+  // The run status when the device was last heard (the one published within
+  // a look after its last bytes; at the watch's start while it has not been
+  // heard): where a run that went quiet had got to.
   const CmRunStatus& LastHeard() const { return HeardStatus; }
 
  private:
