@@ -1,6 +1,5 @@
 #include "cli/Clihost.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 
