@@ -292,3 +292,31 @@ TEST_F(RunWatchTest, TheBarSaysTheCauseAChannelGaveForItsFailure) {
   EXPECT_NE(ReadFile("LOG.TXT").find(": failed: Route to Display did not hold: the main processor answered, "),
             std::string::npos);
 }
+
+// Where a run given up on a silent device had got to, and the figures of the
+// waits, in the words the bar and the log use.
+TEST(RunWatchTexts, CausesNameWhereTheRunWasAndTheWaitsReadAsAClock) {
+  struct Case {
+    uint8_t Operation;
+    CmRunStatus Where;
+    const char* At;
+  };
+  const Case cases[] = {
+      {OpSwDlK7310, Status(CmPhase::Transferring, 1, 144, 0x200), "Display 28%"},
+      {OpSwDlK7310, Status(CmPhase::Verifying, 2, 0x100, 0x400), "Loadcell communication (verifying 25%)"},
+      {OpSwDlK7310, Status(CmPhase::Connecting, 3), "the connect of Ethernet"},
+      {OpSwDlK7310, Status(CmPhase::Finishing), "the start of the firmware"},
+      {OpSwDlTrx5170, Status(CmPhase::Transferring, CmRunStatus::NoPart, 610, 1000), "61% of the image"},
+      {OpSwDlTrx5170, Status(CmPhase::Connecting), "the connect"},
+      {OpParDl, Status(CmPhase::Transferring, CmRunStatus::NoPart, 3, 12), "parameter 4 of 12"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StallCause(c.Operation, c.Where),
+              std::string("the device stopped answering at ") + c.At + ": check the cable and the power");
+  EXPECT_EQ(NoAnswerCause(OpParDl, 60), "no answer from the scale within 1 min: power the scale and check the cable");
+  EXPECT_EQ(RunTimeCause(6000), "no end of the run within 1 h 40 min: check the cable and the line's rate");
+  EXPECT_EQ(DurationText(45), "45 s");
+  EXPECT_EQ(WaitClockText(35.9), "0:35");
+  EXPECT_EQ(WaitClockText(754), "12:34");
+  EXPECT_EQ(WaitClockText(3723), "1:02:03");
+}
