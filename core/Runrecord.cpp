@@ -1,6 +1,8 @@
 #include "core/Runrecord.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -20,14 +22,20 @@ std::string RecordOperationOf(uint8_t operation) {
 }
 
 std::string RecordTimeNow() {
-  const std::tm local = LocalTime(std::time(nullptr));
-  char text[40];
-  // %z gives +0100; ISO 8601's extended form wants +01:00.
-  if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local) == 0) return "";
-  std::string time = text;
-  if (time.size() >= 5 && (time[time.size() - 5] == '+' || time[time.size() - 5] == '-'))
-    time.insert(time.size() - 2, ":");
-  return time;
+  const std::time_t now = std::time(nullptr);
+  std::tm local = LocalTime(now);
+  // The zone's offset from the clocks themselves: Windows' C library gives
+  // %z as the zone's name, not as +0100. The UTC fields read as a local time
+  // lie the offset before now.
+  std::tm utc = UtcTime(now);
+  utc.tm_isdst = local.tm_isdst;
+  const long offset = std::lround(std::difftime(now, std::mktime(&utc)) / 60);
+  char text[48];
+  if (std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0) return "";
+  const long minutes = offset < 0 ? -offset : offset;
+  char zone[48];
+  std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+  return std::string(text) + zone;
 }
 
 std::string StationName() {

@@ -61,6 +61,11 @@ std::tm LocalTime(std::time_t when) {
   ::localtime_s(&local, &when);
   return local;
 }
+std::tm UtcTime(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_s(&utc, &when);
+  return utc;
+}
 #else
 int OpenFileForRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 int OpenFileForAppend(const std::string& path) {
@@ -109,5 +114,10 @@ std::tm LocalTime(std::time_t when) {
   std::tm local{};
   ::localtime_r(&when, &local);
   return local;
+}
+std::tm UtcTime(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_r(&when, &utc);
+  return utc;
 }
 #endif

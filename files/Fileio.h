@@ -29,3 +29,4 @@ int CurrentProcessId();
 // This computer's name; empty when the system gives none.
 std::string HostName();
 std::tm LocalTime(std::time_t when);
+std::tm UtcTime(std::time_t when);

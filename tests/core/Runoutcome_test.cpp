@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "core/Jsonline.h"
@@ -133,6 +135,36 @@ TEST(RunRecord, OneJsonLineWithEveryFieldInItsOrder) {
   EXPECT_EQ(RecordOperationOf(OpParUlTest), "params receive");
   EXPECT_EQ(RecordOperationOf(OpParUlDownload), "params receive");
   EXPECT_EQ(RecordOperationOf(OpNone), "");
+}
+
+// The record's time, on every system (Windows' C library names its zone
+// instead of giving +01:00 for %z): 2026-12-13T12:04:05+01:00.
+TEST(RunRecord, TimeIsIso8601WithItsZonesOffset) {
+  auto expectShape = [](const std::string& time) {
+    ASSERT_EQ(time.size(), 25u) << time;
+    EXPECT_EQ(time[10], 'T') << time;
+    EXPECT_TRUE(time[19] == '+' || time[19] == '-') << time;
+    EXPECT_EQ(time[22], ':') << time;
+  };
+  expectShape(RecordTimeNow());
+#ifndef _WIN32
+  const char* const before = std::getenv("TZ");
+  const std::string saved = before ? before : "";
+  const std::pair<const char*, const char*> zones[] = {{"UTC0", "+00:00"}, {"<+0530>-5:30", "+05:30"},
+                                                       {"<-03>3", "-03:00"}};
+  for (const auto& [zone, offset] : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    const std::string time = RecordTimeNow();
+    expectShape(time);
+    EXPECT_EQ(time.substr(19), offset) << zone;
+  }
+  if (before)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+#endif
 }
 
 }  // namespace
