@@ -89,7 +89,6 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   TBenchDownload bench(ini, 1, baudRate, PortNumber, hexPath);
   BenchHost& host = bench.Host;
   TModel* model = &bench.Model();
-  TController& controller = bench.Controller();
 
   // Every change of the state text closes one phase and opens the next. The
   // worker waits in its hand-over meanwhile, so the byte counts are those of
@@ -123,14 +122,11 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   };
   const int subscription = model->SwDl.StateText.Subscribe(onText, &watch);
 
-  THostTimer limit(host.Loop(), paced ? 20 * 60 * 1000 : 10 * 60 * 1000, [&] { host.Events().Quit(); });
-  limit.Start();
-
   const auto begin = Clock::now();
   const uint64_t passesBefore = model->CurrentThread()->Passes();
-  UASwDlStart start;
-  controller.Execute(start);
+  bench.StartRun();
   host.Events().Run();
+  bench.Supervisor.End();
   result.Passes = model->CurrentThread()->Passes() - passesBefore;
   const bool done = watch.End != Clock::time_point{};
   result.Wall = Seconds((done ? watch.End : Clock::now()) - begin);
@@ -161,7 +157,7 @@ RunResult Download(bool paced, int baudRate, const std::string& hexPath, const s
   }
   const std::vector<int> rates = sim.BaudRates();
   if (!done)
-    result.Problem = "no end of the run within the time limit";
+    result.Problem = "the run was given up: " + bench.GivenUp;
   else if (!host.Errors.empty())
     result.Problem = "the run showed errors: " + host.Errors;
   else if (!flashOk)

@@ -141,7 +141,6 @@ int main(int argc, char** argv) {
   TBenchDownload bench(ini, 2, BaudRate, PortNumber, hexPath);
   BenchHost& host = bench.Host;
   TModel* model = &bench.Model();
-  TController& controller = bench.Controller();
   // The stamped image as the channel sends it.
   const std::shared_ptr<const HexFile> image = model->SwDl.CurrentImage();
 
@@ -164,14 +163,11 @@ int main(int argc, char** argv) {
     }
   };
   const int subscription = model->SwDl.StateText.Subscribe(onText, &watch);
-  THostTimer limit(host.Loop(), 10 * 60 * 1000, [&] { host.Events().Quit(); });
-  limit.Start();
-
   const auto begin = Clock::now();
   const uint64_t passesBefore = model->CurrentThread()->Passes();
-  UASwDlStart start;
-  controller.Execute(start);
+  bench.StartRun();
   host.Events().Run();
+  bench.Supervisor.End();
   const uint64_t passes = model->CurrentThread()->Passes() - passesBefore;
   const double wall = Seconds((watch.Done ? watch.Texts.back().second : Clock::now()) - begin);
   double transferWall = 0;
@@ -193,7 +189,7 @@ int main(int argc, char** argv) {
   Wire wire;
   std::string problem;
   if (!watch.Done)
-    problem = "no \"" + std::string(DoneText) + "\" within the time limit";
+    problem = "no \"" + std::string(DoneText) + "\": the run was given up: " + bench.GivenUp;
   else if (!host.Errors.empty())
     problem = "the run showed errors: " + host.Errors;
   else if (!flashOk)

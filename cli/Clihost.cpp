@@ -1,6 +1,5 @@
 #include "cli/Clihost.h"
 
-#include <climits>
 #include <csignal>
 #include <cstdio>
 
@@ -10,17 +9,7 @@
 #include "comm/Commthrd.h"
 
 namespace {
-// Timers count in int milliseconds: a longer wait (about 24 days) is held
-// at that, not wrapped round to a negative one.
-int TimerMs(double seconds) {
-  const double ms = seconds * 1000.0;
-  return ms >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
-}
-
 constexpr int SignalPollMs = 50;
-// How often the device's byte count is looked at: the stall and the
-// connect time-out end within this much of their time.
-constexpr int AnswerWatchMs = 250;
 // How long Shutdown waits for the status of a run just stopped.
 constexpr int StoppedStatusMs = 2000;
 }  // namespace
@@ -29,18 +18,35 @@ TCliHost::TCliHost(std::string iniPath)
     : THost(TCliLoop::Events),
       IniPath(std::move(iniPath)),
       Session(*this),
-      Timeout(TCliLoop::Events, 0,
-              [this] {
-                if (OnTimeout) OnTimeout();
-              }),
-      AnswerWatch(TCliLoop::Events, AnswerWatchMs, [this] { WatchTick(); }),
+      Supervisor(
+          TCliLoop::Events, [this] { return DeviceBytes(); },
+          [this] { return Session.ModelPtr ? Session.ModelPtr->SwDl.RunStatus() : CmRunStatus{}; }),
       SignalWatch(TCliLoop::Events, SignalPollMs, [this] {
         TakeSignal();
         SignalWatch.Start();
       }) {
   // A failed run ends the command, unless a download is told to wait.
   WaitsForAbsentPorts = false;
+  Supervisor.OnLimit = [this](TRunLimit limit) { LimitReached(limit); };
+  Supervisor.OnTick = [this](bool heard) {
+    if (!Done && OnWatchTick) OnWatchTick(heard);
+  };
   SignalWatch.Start();
+}
+
+void TCliHost::LimitReached(TRunLimit limit) {
+  if (Done) return;
+  switch (limit) {
+    case TRunLimit::Connect:
+      if (OnNoAnswer) OnNoAnswer();
+      break;
+    case TRunLimit::Stall:
+      if (OnStall) OnStall();
+      break;
+    case TRunLimit::RunTime:
+      if (OnTimeout) OnTimeout();
+      break;
+  }
 }
 
 TCliHost::~TCliHost() {
@@ -107,7 +113,7 @@ void TCliHost::ShowError(const std::string& message) {
   std::fflush(stderr);
   if (OnPortError && OnPortError()) {
     // The port is gone: silence is expected until it is back.
-    AnswerWatch.Stop();
+    Supervisor.StopWatch();
     return;
   }
   // Otherwise the command line does not rebuild a failed channel: the
@@ -131,54 +137,11 @@ void TCliHost::TextChanged(void* host) {
   if (self->OnTextChanged) self->OnTextChanged();
 }
 
-void TCliHost::SetTimeout(double seconds) {
-  Timeout.Start(TimerMs(seconds));
-}
-
 int TCliHost::StopExitCode() const {
   return StopSignalNumber == SIGTERM ? ExitTerminate : ExitInterrupt;
 }
 
-void TCliHost::WatchForAnswer(double connectSeconds, double stallSeconds) {
-  ConnectSeconds = connectSeconds;
-  StallSeconds = stallSeconds;
-  WatchedBytes = DeviceBytes();
-  HeardAt = std::chrono::steady_clock::now();
-  AnswerWatch.Start();
-}
-
-void TCliHost::WatchTick() {
-  if (Done) return;
-  const uint64_t bytes = DeviceBytes();
-  // A rebuilt channel counts from 0 again: any change is news.
-  const bool heard = bytes != WatchedBytes;
-  if (heard) {
-    WatchedBytes = bytes;
-    HeardAt = std::chrono::steady_clock::now();
-  }
-  if (OnWatchTick) OnWatchTick(heard);
-  if (Done) return;
-  const double silent = SecondsSilent();
-  if (!DeviceAnswered()) {
-    if (silent >= ConnectSeconds) {
-      if (OnNoAnswer) OnNoAnswer();
-      return;
-    }
-  } else if (StallSeconds > 0 && silent >= StallSeconds) {
-    if (OnStall) OnStall();
-    return;
-  }
-  AnswerWatch.Start();
-}
-
-double TCliHost::SecondsSilent() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - HeardAt).count();
-}
-
-uint64_t TCliHost::DeviceBytes() const {
-  const CmBase* channel = Session.ModelPtr ? Session.ModelPtr->CurrentChannel() : nullptr;
-  return channel ? channel->BytesReceived() : 0;
-}
+uint64_t TCliHost::DeviceBytes() const { return Session.ModelPtr ? Session.ModelPtr->DeviceBytes() : 0; }
 
 bool TCliHost::DeviceAnswered() const { return DeviceBytes() > 0; }
 
@@ -229,8 +192,7 @@ void TCliHost::Finish(int code) {
 }
 
 void TCliHost::Shutdown() {
-  Timeout.Stop();
-  AnswerWatch.Stop();
+  Supervisor.End();
   if (!Session.ModelPtr) return;
   // A run stopped a moment ago: a channel whose steps never block has taken
   // the stop at once, and shows it at its next step. Served before the worker

@@ -16,6 +16,7 @@
 #include "core/Eventloop.h"
 #include "core/Host.h"
 #include "core/Model.h"
+#include "core/Runsupervisor.h"
 #include "core/Session.h"
 
 // A port error as qmss shows it: the cause first ("COM7 (/dev/ttyUSB0) is
@@ -65,7 +66,8 @@ class TCliHost : private TCliLoop, public THost {
   void Shutdown();
 
   // Called once for SIGINT or SIGTERM (see Stopsignals.h; taken on the
-  // main thread) and once when the time-out set by SetTimeout expires.
+  // main thread) and once when the time-out set by SetTimeout expires (the
+  // run supervisor's run timer).
   std::function<void()> OnStop;
   std::function<void()> OnTimeout;
   // The view calls, and a change of any of the three status texts.
@@ -81,29 +83,31 @@ class TCliHost : private TCliLoop, public THost {
   // waits for the port to come back, and the channel is rebuilt as the
   // desktop app rebuilds it; otherwise (unset, or false) the run ends.
   std::function<bool()> OnPortError;
-  void SetTimeout(double seconds);
-  void CancelTimeout() { Timeout.Stop(); }
+  void SetTimeout(double seconds) { Supervisor.StartRunTimer(seconds); }
+  void CancelTimeout() { Supervisor.StopRunTimer(); }
   // The signal OnStop was called for (SIGINT or SIGTERM), 0 before; and the
   // exit code of a run it stopped (128 + its number, as shells report it).
   int StopSignal() const { return StopSignalNumber; }
   int StopExitCode() const;
 
-  // Watches the bytes from the device from now on, a few times a second.
-  // OnNoAnswer once when no byte at all has come within connectSeconds: a
-  // switched-off scale is given up early. OnStall once when, after the
-  // first byte, none has come for stallSeconds (0: never): a device that
-  // went quiet in the middle of a run is given up too. OnWatchTick at every
-  // look, with whether bytes came since the last one. A port error stops
-  // the watch (a rebuilt channel's run watches again).
+  // Watches the bytes from the device from now on, through the run
+  // supervisor. OnNoAnswer once when no byte at all has come within
+  // connectSeconds: a switched-off scale is given up early. OnStall once
+  // when, after the first byte, none has come for stallSeconds (0: never): a
+  // device that went quiet in the middle of a run is given up too.
+  // OnWatchTick at every look, with whether bytes came since the last one. A
+  // port error stops the watch (a rebuilt channel's run watches again).
   std::function<void()> OnNoAnswer;
   std::function<void()> OnStall;
   std::function<void(bool heard)> OnWatchTick;
-  void WatchForAnswer(double connectSeconds, double stallSeconds = 0);
+  void WatchForAnswer(double connectSeconds, double stallSeconds = 0) { Supervisor.Watch(connectSeconds, stallSeconds); }
   // Seconds since the last byte came from the device, or since the watch
   // started when none has come since.
-  double SecondsSilent() const;
+  double SecondsSilent() const { return Supervisor.SecondsSilent(); }
   // Whether any byte has come from the device since the port was opened.
   bool DeviceAnswered() const;
+  // The limits of the run: the watch of the device's bytes and the run timer.
+  TRunSupervisor& RunSupervisor() { return Supervisor; }
 
   TModel& TheModel() { return *Session.ModelPtr; }
   TController& TheController() { return *Session.ControllerPtr; }
@@ -114,7 +118,7 @@ class TCliHost : private TCliLoop, public THost {
  private:
   static void TextChanged(void* host);
   void TakeSignal();
-  void WatchTick();
+  void LimitReached(TRunLimit limit);
   uint64_t DeviceBytes() const;
 
   std::string IniPath;
@@ -127,12 +131,7 @@ class TCliHost : private TCliLoop, public THost {
   // Model, controller, first channel and the log's banners.
   TSession Session;
   int SubscriptionIds[3] = {};
-  THostTimer Timeout;
-  THostTimer AnswerWatch;  // looks at the device's byte count while a run is watched
-  double ConnectSeconds = 0;
-  double StallSeconds = 0;
-  uint64_t WatchedBytes = 0;
-  std::chrono::steady_clock::time_point HeardAt{};  // the last byte seen, or the watch's start
+  TRunSupervisor Supervisor;
   THostTimer SignalWatch;  // asks for a stop signal every 50 ms
   int StopSignalNumber = 0;
   bool Done = false;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Runverdict.h"
+
 enum TExitCode : int {
   ExitDone = 0,         // the work is done
   ExitFailed = 1,       // the device answered, but the run did not finish within the time-out
@@ -17,6 +19,11 @@ enum TExitCode : int {
   ExitInterrupt = 130,  // stopped by SIGINT (128 + the signal's number, as shells report it)
   ExitTerminate = 143,  // stopped by SIGTERM
 };
+
+// How a run that ended with code is named in the run record and the done
+// event (core/Runverdict.h): success for 0 (verified, done, equal), stopped
+// for a signal, failed otherwise.
+TRunVerdict VerdictOfExit(int code, TRunVerdict success);
 
 // "qmss VERSION (COMMIT, DATE)", the line --version prints.
 std::string VersionLine();

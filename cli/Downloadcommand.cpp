@@ -16,17 +16,18 @@
 #include "cli/Downloadlog.h"
 #include "cli/Downloadrun.h"
 #include "cli/Imageshapes.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Paralleldownload.h"
-#include "cli/Runrecord.h"
-#include "cli/Runtimeout.h"
-#include "cli/Sha256.h"
+#include "core/Runrecord.h"
+#include "core/Runlimits.h"
+#include "core/Sha256.h"
 #include "comm/Channelcodes.h"
 #include "comm/K7310map.h"
 #include "comm/Portmap.h"
 #include "core/Modelswdl.h"
 #include "core/Runparts.h"
+#include "core/Runsupervisor.h"
 #include "core/Useraction.h"
 
 namespace {
@@ -67,8 +68,6 @@ const char* const DownloadUsage =
     "3 load report problems, 4 the port could not be opened, 5 no answer from the device, at the\n"
     "start or in the middle of a run, 130 stopped by SIGINT, 143 stopped by SIGTERM\n";
 
-constexpr double LeastLateSeconds = 3;
-
 // What the image holds, one line; false when a K7310 image has nothing for
 // any processor (the run would end at once without talking to the device).
 bool DescribeImage(const HexFile& image, bool k7310, std::string& text) {
@@ -95,7 +94,7 @@ void PrintEarlyDone(bool json, const std::vector<std::string>& ports, int code, 
   auto done = [&](const std::string* port) {
     TJsonLine line;
     if (port) line.Text("port", *port);
-    line.Text("event", "done").Bool("ok", false).Integer("exit_code", code).Text("outcome", "failed")
+    line.Text("event", "done").Bool("ok", false).Integer("exit_code", code).Text("outcome", VerdictWord(TRunVerdict::Failed))
         .Integer("bytes", 0).Number("seconds", 0, 1).Text("error", why);
     return line;
   };
@@ -252,9 +251,9 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   record.Operation = "download " + kind;
   record.File = fileName;
   if (!recordFile.empty()) FileSha256(fileName, record.Sha256);
-  auto writeRecord = [&](const std::string& outcome, int64_t bytes, double seconds, const std::string& cause) {
+  auto writeRecord = [&](TRunVerdict outcome, int64_t bytes, double seconds, const std::string& cause) {
     if (recordFile.empty()) return;
-    record.Outcome = outcome;
+    record.Outcome = VerdictWord(outcome);
     record.Bytes = bytes;
     record.Seconds = seconds;
     record.Cause = cause;
@@ -289,7 +288,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
     // The error above says why, and what to do about it.
     std::fprintf(stderr, "qmss download: could not use %s\n", PortDescription(line).c_str());
     PrintEarlyDone(json, ports, ExitPortFailed, host.LastError());
-    writeRecord("failed", 0, 0, ErrorCause(host.LastError()));
+    writeRecord(TRunVerdict::Failed, 0, 0, ErrorCause(host.LastError()));
     return ExitPortFailed;
   }
   if (host.LogFileName().empty() && parsed.Has("--log")) {
@@ -309,9 +308,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
                                             swdl.GetBaudRate(), parity);
   const double answerWait = AnswerWaitSeconds(k7310, swdl.GetBaudRate(), parity);
   if (stallSeconds <= 0) stallSeconds = StallTimeoutSeconds(answerWait);
-  // Silences of a few seconds are part of a run (pauses, a long block on a
-  // slow line); beyond two answer waits the device is late.
-  run.SetLateAfter(std::max(LeastLateSeconds, 2 * answerWait));
+  run.SetLateAfter(LateAfterSeconds(answerWait));
   run.Output().Message("qmss download: " + fileName + " (" + contents + ") to " + PortDescription(line) + " at " +
                        std::to_string(swdl.GetBaudRate()) + " baud, parity " + std::string(1, parity) +
                        ", time-out " + FormatSeconds(line.TimeoutSeconds) + " s");

@@ -4,7 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Figuretext.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Logevents.h"
 #include "comm/Channelcodes.h"
@@ -224,10 +224,8 @@ void TDownloadRun::Draw() {
                 Started ? &f : nullptr);
 }
 
-std::string TDownloadRun::Outcome(int code) const {
-  if (code == ExitDone) return PartNames.empty() ? "done" : "verified";
-  if (code == ExitInterrupt || code == ExitTerminate) return "stopped";
-  return "failed";
+TRunVerdict TDownloadRun::Outcome(int code) const {
+  return VerdictOfExit(code, PartNames.empty() ? TRunVerdict::Done : TRunVerdict::Verified);
 }
 
 void TDownloadRun::Finished(int code, const std::string& why, bool deviceAnswered) {
@@ -250,7 +248,7 @@ void TDownloadRun::Finished(int code, const std::string& why, bool deviceAnswere
   if (incomplete) Progress.Error("qmss download: " + IncompleteFirmwareText(PortText));
   if (!Options.Json) return;
   TJsonLine done("done");
-  done.Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", Outcome(code))
+  done.Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", VerdictWord(Outcome(code)))
       .Integer("bytes", f.UnitsDone).Integer("bytes_total", Meter.TotalUnits()).Number("seconds", f.Seconds, 1)
       .Integer("attempts", Attempts).Integer("retries", Retries).Bool("incomplete", incomplete);
   if (k7310) done.Texts("parts_verified", verified);

@@ -14,6 +14,7 @@
 #include "cli/Loglines.h"
 #include "cli/Progress.h"
 #include "core/Runmeter.h"
+#include "core/Runverdict.h"
 
 struct TDownloadOutput {
   bool Json = false;     // events on stdout
@@ -65,8 +66,8 @@ class TDownloadRun {
   void Finished(int code, const std::string& why, bool deviceAnswered);
   TProgress& Output() { return Progress; }
   // How the run ended, as the run record and the done event name it:
-  // "verified" (every K7310 part read back), "done", "failed", "stopped".
-  std::string Outcome(int code) const;
+  // verified (every K7310 part read back), done, failed, stopped.
+  TRunVerdict Outcome(int code) const;
   // Bytes written and seconds since the first start, over every attempt.
   int64_t BytesDone() const { return Meter.Figures().UnitsDone; }
   double TotalSeconds() const;

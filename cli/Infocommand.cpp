@@ -8,7 +8,7 @@
 #include "cli/Cliargs.h"
 #include "cli/Commands.h"
 #include "cli/Imageshapes.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "hex/Hexfile.h"
 
 namespace {

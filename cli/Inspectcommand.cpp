@@ -15,10 +15,10 @@
 #include "cli/Figuretext.h"
 #include "cli/Imageshapes.h"
 #include "cli/Inspectrun.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Paralleldownload.h"
-#include "cli/Runrecord.h"
+#include "core/Runrecord.h"
 #include "comm/Commident5170.h"
 #include "comm/Commread7310.h"
 #include "comm/K7310map.h"
@@ -262,7 +262,7 @@ int IdentifyTrx5170(const TInspectArgs& a, const TLineOptions& line) {
       o,
       [&] {
         TInspectVerdict v;
-        v.Outcome = "done";
+        v.Outcome = TRunVerdict::Done;
         v.Units = 1;
         if (!a.Json)
           std::printf("TRX5170L boot loader on %s\n  revision  %s\n", PortDescription(line).c_str(),
@@ -340,7 +340,7 @@ int IdentifyK7310(const TInspectArgs& a, const TLineOptions& line) {
     // the run, any one) must answer.
     const bool ok = job->Wanted[0] ? mainAnswers : answered > 0;
     v.Code = ok ? ExitDone : ExitNoAnswer;
-    v.Outcome = ok ? "done" : "failed";
+    v.Outcome = ok ? TRunVerdict::Done : TRunVerdict::Failed;
     v.Units = answered;
     if (!ok) v.Cause = job->Wanted[0] ? "the main processor did not answer: " + SilenceText(job->Units[0]) :
                                         "no processor answered";
@@ -382,7 +382,7 @@ int ReadK7310(const TInspectArgs& a, const TLineOptions& line) {
   int64_t written = 0;
   const TInspectResult result = RunInspection(o, [&] {
     TInspectVerdict v;
-    v.Outcome = "done";
+    v.Outcome = TRunVerdict::Done;
     std::vector<uint8_t> parts[K7310ProcessorCount];
     for (int p = 0; p < K7310ProcessorCount; ++p) {
       const CmK7310Unit& unit = job->Units[p];
@@ -390,13 +390,13 @@ int ReadK7310(const TInspectArgs& a, const TLineOptions& line) {
       const std::string name = K7310Processors[p].Name;
       if (unit.Protected) {
         v.Code = ExitProtected;
-        v.Outcome = "refused";
+        v.Outcome = TRunVerdict::Refused;
         v.Cause = "the device refuses to be read (read protection): " + name + " refused Read Memory";
         return v;
       }
       if (!unit.Complete) {
         v.Code = ExitNoAnswer;
-        v.Outcome = "failed";
+        v.Outcome = TRunVerdict::Failed;
         v.Cause = name + ": " + SilenceText(unit) + "; nothing written (give --processors without " +
                   ProcessorWords[p] + " to back up the others)";
         return v;
@@ -407,7 +407,7 @@ int ReadK7310(const TInspectArgs& a, const TLineOptions& line) {
     std::string problem;
     if (!WriteWholeTextFile(out, BackupHexLines(parts), problem)) {
       v.Code = ExitUsage;
-      v.Outcome = "failed";
+      v.Outcome = TRunVerdict::Failed;
       v.Cause = problem;
       return v;
     }
@@ -496,7 +496,7 @@ int VerifyK7310(const TInspectArgs& a, const TLineOptions& line, const std::stri
   o.Factory = K7310Factory(job);
   const TInspectResult result = RunInspection(o, [&] {
     TInspectVerdict v;
-    v.Outcome = "equal";
+    v.Outcome = TRunVerdict::Equal;
     for (int p = 0; p < K7310ProcessorCount; ++p) {
       const CmK7310Unit& unit = job->Units[p];
       if (!unit.Wanted) continue;
@@ -515,7 +515,10 @@ int VerifyK7310(const TInspectArgs& a, const TLineOptions& line, const std::stri
       }
       v.Code = std::max(v.Code, code);
     }
-    v.Outcome = v.Code == ExitDone ? "equal" : v.Code == ExitDiffers ? "differs" : v.Code == ExitProtected ? "refused" : "failed";
+    v.Outcome = v.Code == ExitDone      ? TRunVerdict::Equal
+                : v.Code == ExitDiffers ? TRunVerdict::Differs
+                : v.Code == ExitProtected ? TRunVerdict::Refused
+                                          : TRunVerdict::Failed;
     printResults();
     return v;
   });

@@ -8,30 +8,25 @@
 #include "cli/Commands.h"
 #include "cli/Downloadlog.h"
 #include "cli/Figuretext.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Logevents.h"
 #include "cli/Loglines.h"
-#include "cli/Runrecord.h"
-#include "cli/Runtimeout.h"
-#include "cli/Sha256.h"
+#include "core/Runrecord.h"
+#include "core/Runlimits.h"
+#include "core/Sha256.h"
 #include "comm/Portmap.h"
 #include "core/Runmeter.h"
 #include "core/Runoutcome.h"
+#include "core/Runsupervisor.h"
 #include "core/Useraction.h"
 
 namespace {
 constexpr auto ProgressEventInterval = std::chrono::milliseconds(100);
-constexpr double LeastLateSeconds = 3;
-
-std::string OutcomeOfCode(int code) {
-  if (code == ExitInterrupt || code == ExitTerminate) return "stopped";
-  return "failed";
-}
 }  // namespace
 
 void PrintEarlyInspectDone(bool json, int code, const std::string& why) {
   if (!json) return;
-  TJsonLine("done").Bool("ok", false).Integer("exit_code", code).Text("outcome", "failed").Integer("bytes", 0)
+  TJsonLine("done").Bool("ok", false).Integer("exit_code", code).Text("outcome", VerdictWord(TRunVerdict::Failed)).Integer("bytes", 0)
       .Number("seconds", 0, 1).Text("error", why).Print();
 }
 
@@ -64,7 +59,7 @@ TInspectResult RunInspection(const TInspectOptions& o, const std::function<TInsp
   std::string lastProgress;
   std::chrono::steady_clock::time_point lastProgressTime{};
   std::string lastHeardWhere;
-  double lateSeconds = LeastLateSeconds;
+  double lateSeconds = LateAfterSeconds(0);
 
   auto where = [&](const CmRunStatus& status) {
     std::string part = "the device";
@@ -165,10 +160,10 @@ TInspectResult RunInspection(const TInspectOptions& o, const std::function<TInsp
     else
       stop("no end of the run within " + FormatSeconds(line.TimeoutSeconds) + " s", ExitFailed);
   };
-  auto writeRecord = [&](const std::string& outcome, int64_t units, const std::string& cause) {
+  auto writeRecord = [&](TRunVerdict outcome, int64_t units, const std::string& cause) {
     if (o.RecordFile.empty()) return;
     if (!o.File.empty()) FileSha256(o.File, record.Sha256);
-    record.Outcome = outcome;
+    record.Outcome = VerdictWord(outcome);
     record.Bytes = units;
     record.Seconds = result.Seconds;
     record.Cause = cause;
@@ -181,7 +176,7 @@ TInspectResult RunInspection(const TInspectOptions& o, const std::function<TInsp
     result.Code = ExitPortFailed;
     result.Cause = ErrorCause(host.LastError());
     PrintEarlyInspectDone(o.Json, result.Code, host.LastError());
-    writeRecord("failed", 0, result.Cause);
+    writeRecord(TRunVerdict::Failed, 0, result.Cause);
     return result;
   }
   // The log's line for the run is this command's own, written at the end.
@@ -203,7 +198,7 @@ TInspectResult RunInspection(const TInspectOptions& o, const std::function<TInsp
   if (line.TimeoutSeconds <= 0) line.TimeoutSeconds = RunTimeoutSeconds(o.RunBytes, swdl.GetBaudRate(), parity);
   const double answerWait = AnswerWaitSeconds(o.K7310, swdl.GetBaudRate(), parity);
   const double stallSeconds = o.StallSeconds > 0 ? o.StallSeconds : StallTimeoutSeconds(answerWait);
-  lateSeconds = std::max(LeastLateSeconds, 2 * answerWait);
+  lateSeconds = LateAfterSeconds(answerWait);
   progress.Message(o.Command + ": " + PortDescription(line) + " at " + std::to_string(swdl.GetBaudRate()) +
                    " baud, parity " + std::string(1, parity) + ", time-out " + FormatSeconds(line.TimeoutSeconds) + " s");
   if (o.Json) {
@@ -240,10 +235,10 @@ TInspectResult RunInspection(const TInspectOptions& o, const std::function<TInsp
       code = answered ? ExitFailed : ExitNoAnswer;
       result.Cause = ErrorCause(host.LastError());
     }
-    verdict.Outcome = OutcomeOfCode(code);
+    verdict.Outcome = VerdictOfExit(code, TRunVerdict::Done);
     verdict.Units = meter.Figures().UnitsDone;
   }
-  const std::string outcomeText = verdict.Outcome + (code != ExitDone && !result.Cause.empty() ? ": " + result.Cause : "");
+  const std::string outcomeText = std::string(VerdictWord(verdict.Outcome)) + (code != ExitDone && !result.Cause.empty() ? ": " + result.Cause : "");
   char figures[96];
   std::snprintf(figures, sizeof figures, ", %lld %s, %.1f s\r\n", static_cast<long long>(verdict.Units), o.UnitWord,
                 result.Seconds);
@@ -255,7 +250,7 @@ TInspectResult RunInspection(const TInspectOptions& o, const std::function<TInsp
   if (code != ExitDone && !result.Cause.empty()) progress.Error(o.Command + ": " + result.Cause);
   if (o.Json) {
     TJsonLine done("done");
-    done.Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", verdict.Outcome)
+    done.Bool("ok", code == ExitDone).Integer("exit_code", code).Text("outcome", VerdictWord(verdict.Outcome))
         .Integer("bytes", verdict.Units).Number("seconds", result.Seconds, 1).Integer("retries", retries);
     if (doneFields && result.Completed) doneFields(done);
     if (code != ExitDone && !result.Cause.empty()) done.Text("error", result.Cause);

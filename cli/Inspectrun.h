@@ -14,6 +14,7 @@
 #include "cli/Clihost.h"
 #include "cli/Lineoptions.h"
 #include "cli/Progress.h"
+#include "core/Runverdict.h"
 
 struct TInspectOptions {
   std::string Command;          // "qmss read", for messages
@@ -41,11 +42,11 @@ struct TInspectOptions {
 };
 
 // What the command decides once the run has completed (the channel's results
-// are complete then): the exit code and the outcome word of the log line and
-// the record ("done", "equal", "differs", "refused").
+// are complete then): the exit code and how the log line and the record name
+// the ending (done, equal, differs, refused).
 struct TInspectVerdict {
   int Code = 0;
-  std::string Outcome;
+  TRunVerdict Outcome = TRunVerdict::Done;
   std::string Cause;   // why it is not 0
   int64_t Units = 0;   // for the log line and the record
 };

@@ -25,7 +25,7 @@
 #include "cli/Downloadrun.h"
 #include "cli/Figuretext.h"
 #include "cli/Jsonfields.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Terminal.h"
 
 #ifndef _WIN32
@@ -375,7 +375,7 @@ int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::
     for (const TWorker& w : workers)
       if (!w.GotDone)
         TJsonLine().Text("port", w.Port).Text("event", "done").Bool("ok", false).Integer("exit_code", w.ExitCode)
-            .Text("outcome", "failed").Integer("bytes", 0).Number("seconds", 0, 1)
+            .Text("outcome", VerdictWord(TRunVerdict::Failed)).Integer("bytes", 0).Number("seconds", 0, 1)
             .Text("error", "the process for the port ended without a result (exit " + std::to_string(w.ExitCode) + ")")
             .Print();
 

@@ -11,13 +11,13 @@
 
 #include "cli/Clihost.h"
 #include "cli/Commands.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Loglines.h"
 #include "cli/Paramsdiff.h"
 #include "cli/Progress.h"
-#include "cli/Runrecord.h"
-#include "cli/Sha256.h"
+#include "core/Runrecord.h"
+#include "core/Sha256.h"
 #include "core/Modelswdl.h"
 #include "core/Parameterindex.h"
 #include "core/Textfile.h"
@@ -73,16 +73,12 @@ constexpr uint8_t ParameterUploadDownload = OpParUlDownload;
 // port did not open), so that a --json reader always gets one.
 void PrintEarlyDone(bool json, int code, const std::string& why) {
   if (json)
-    TJsonLine("done").Bool("ok", false).Integer("exit_code", code).Text("outcome", "failed").Number("seconds", 0, 1)
-        .Text("error", why).Print();
+    TJsonLine("done").Bool("ok", false).Integer("exit_code", code).Text("outcome", VerdictWord(TRunVerdict::Failed))
+        .Number("seconds", 0, 1).Text("error", why).Print();
 }
 
-// The outcome a run record names for an exit code.
-std::string RecordOutcome(int code) {
-  if (code == ExitDone) return "done";
-  if (code == ExitInterrupt || code == ExitTerminate) return "stopped";
-  return "failed";
-}
+// How the record and the done event name a run that ended with code.
+const char* RecordOutcome(int code) { return VerdictWord(VerdictOfExit(code, TRunVerdict::Done)); }
 
 // The run record of --record, when given: started now, written by Write.
 class TParamsRecord {

@@ -6,7 +6,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Inspectrun.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Paralleldownload.h"
 #include "comm/Commpardiff.h"
@@ -152,7 +152,7 @@ int RunParamsDiff(const std::vector<std::string>& words, const TCliArgs& parsed)
       if ((*values)[i].Value != sequence[i].FileValue) ++differing;
     v.Units = static_cast<int64_t>(values->size());
     v.Code = differing > 0 ? ExitDiffers : ExitDone;
-    v.Outcome = differing > 0 ? "differs" : "equal";
+    v.Outcome = differing > 0 ? TRunVerdict::Differs : TRunVerdict::Equal;
     if (differing > 0) v.Cause = "the device differs from the file: " + std::to_string(differing) + " parameters";
     printResults();
     return v;

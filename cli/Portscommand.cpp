@@ -12,7 +12,7 @@
 #include "cli/Cliargs.h"
 #include "cli/Cliini.h"
 #include "cli/Commands.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "comm/Portadapter.h"
 #include "comm/Portfactory.h"
 #include "comm/Portlist.h"

@@ -24,7 +24,9 @@ const char* const RunsUsage =
 
 constexpr long long DefaultRuns = 20;
 
-bool Passed(const std::string& outcome) { return outcome == "verified" || outcome == "done"; }
+bool Passed(const std::string& outcome) {
+  return outcome == VerdictWord(TRunVerdict::Verified) || outcome == VerdictWord(TRunVerdict::Done);
+}
 
 std::string Cell(const std::map<std::string, std::string>& run, const char* key) {
   auto found = run.find(key);

@@ -30,5 +30,6 @@ CmRunStatus CmRunHistory::Record(CmPhase phase) const {
   status.Phase = phase == CmPhase::Idle ? Outcome.load() : phase;
   status.CompletedRuns = Completions;
   status.LastFailure = LastFailure;
+  if (status.Phase == CmPhase::Failed) status.Cause = Cause;
   return status;
 }

@@ -35,24 +35,40 @@ struct CmRunStatus {
   int64_t Offset = -1;         // where the run is in the current part's image (downloads), -1 when nowhere
   int32_t CompletedRuns = 0;   // runs completed since the channel was built or last stopped
   std::string LastFailure;     // the channel's last failure line, empty when none
+  // Failed by the channel's own rule, not by its port: why, in a technician's
+  // words (the bar reads "Failed: <cause>"); empty otherwise.
+  std::string Cause;
 
   bool operator==(const CmRunStatus&) const = default;
 };
 
 // What a channel keeps of its runs between two records: how the last run
-// ended, how many completed, the last failure line. The outcome and the count
-// are written by the steps and by Command (host thread); the failure line by
-// the steps and Open only, and read in UpdateStatus, while the worker waits.
+// ended, how many completed, the last failure line and the cause of a run the
+// channel failed. The outcome and the count are written by the steps and by
+// Command (host thread); the failure line and the cause by the steps and Open
+// only (and by Command at a start, while no step runs a run), and read in
+// UpdateStatus, while the worker waits.
 class CmRunHistory {
  public:
-  void Started() { Outcome = CmPhase::Idle; }
+  void Started() {
+    Cause.clear();
+    Outcome = CmPhase::Idle;
+  }
   void Completed() {
     ++Completions;
     Outcome = CmPhase::Done;
   }
   void Stopped() { Outcome = CmPhase::Stopped; }
   // The port failed during the run.
-  void Failed() { Outcome = CmPhase::Failed; }
+  void Failed() {
+    Cause.clear();
+    Outcome = CmPhase::Failed;
+  }
+  // The channel gave the run up by its own rule; cause says why. Steps only.
+  void FailedBecause(const std::string& cause) {
+    Cause = cause;
+    Outcome = CmPhase::Failed;
+  }
   // A failure line as the channel logs it; the line end is dropped.
   void Failure(const std::string& line);
 
@@ -64,4 +80,5 @@ class CmRunHistory {
   std::atomic<CmPhase> Outcome{CmPhase::Idle};
   std::atomic<int32_t> Completions{0};
   std::string LastFailure;
+  std::string Cause;
 };

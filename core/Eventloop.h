@@ -25,6 +25,7 @@ class TEventLoop : public THostLoop {
   void CancelTimer(uint64_t id) override;
   void ProcessPending(int milliseconds) override;
   bool IsHostThread() const override { return std::this_thread::get_id() == HostThread; }
+  TClock::Time Now() override { return Clock.Now(); }
 
   // Serves calls and timers until Quit; at once when Quit came first. A
   // later Run waits for a new Quit.

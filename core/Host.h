@@ -18,6 +18,7 @@
 #include "core/Hosttimer.h"
 
 class TModel;
+struct TRunEnd;
 
 class THost {
  public:
@@ -39,6 +40,12 @@ class THost {
   virtual void CloseMainWindow() = 0;
   // Full name of the INI file the model reads and writes.
   virtual std::string IniFileName() const = 0;
+  // A run of the channel has started (its first run status under way), and
+  // it has ended (its line has gone to the log; the model's run label still
+  // names it). Host thread; a host that holds runs to limits starts and ends
+  // its supervision here.
+  virtual void RunStarted() {}
+  virtual void RunEnded(const TRunEnd& end) { (void)end; }
 
   // The end routine of the worker thread, run on the host thread.
   void CommEndRoutine();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "comm/Clock.h"
+
 class THostLoop {
  public:
   virtual ~THostLoop() = default;
@@ -24,4 +26,7 @@ class THostLoop {
   virtual void ProcessPending(int milliseconds) = 0;
   // Whether the calling thread is the host thread.
   virtual bool IsHostThread() const = 0;
+  // The time the loop's timers go by: the system's steady clock, unless the
+  // loop runs on another (a test's fake clock).
+  virtual TClock::Time Now() { return SystemClock().Now(); }
 };

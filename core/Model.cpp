@@ -15,14 +15,19 @@ TModel::TModel(THost& host, bool writeIniAtExit)
   // The log's line names the run as it was when it started.
   SwDl.OnRunStarted = [this] {
     const TOperation* op = FindOperation(SwDl.GetOperation());
+    RunLabel.OperationId = SwDl.GetOperation();
     RunLabel.Operation = op ? op->Name : "";
     RunLabel.File = SwDl.DisplayFileName();
     RunLabel.Port = PortName();
     RunLabel.Verifies = SwDl.IsK7310Download();
     const uint8_t kind = SwDl.OperationKind();
     RunLabel.Units = kind == KindParameterDownload ? "parameters" : kind == KindParameterUpload ? "lines" : "bytes";
+    HostRef.RunStarted();
   };
-  SwDl.OnRunEnded = [this](const TRunEnd& end) { HostRef.LogWrite(RunEndLine(RunLabel, end)); };
+  SwDl.OnRunEnded = [this](const TRunEnd& end) {
+    HostRef.LogWrite(RunEndLine(RunLabel, end));
+    HostRef.RunEnded(end);
+  };
   const TIniFile ini(HostRef.IniFileName());
   SwDl.SetOperation(OperationIdOf(ini.ReadString("CONFIG", "OPERATION", "None")));
   for (const TOperation& op : Operations) {
@@ -92,6 +97,8 @@ void TModel::Restart(CmConfig& config) {
   Channel = ChannelFactory(*this, config, ChannelSettings.get());
   Thread = std::make_unique<TCommThread>(&config, Channel.get(), HostRef);
 }
+
+uint64_t TModel::DeviceBytes() const { return Channel ? Channel->BytesReceived() : 0; }
 
 void TModel::StopCommunication() {
   if (Thread) Thread->Terminate();

@@ -57,6 +57,11 @@ class TModel {
   // device channel. Tests put channels of their own here.
   void SetChannelFactory(TChannelFactory factory) { ChannelFactory = std::move(factory); }
   CmBase* CurrentChannel() const { return Channel.get(); }
+  // Bytes the channel has received from the device since its port opened; 0
+  // without a channel.
+  uint64_t DeviceBytes() const;
+  // What the log's line for the run in progress (or the last run) names.
+  const TRunLabel& CurrentRunLabel() const { return RunLabel; }
   TCommThread* CurrentThread() const { return Thread.get(); }
   THost& Host() const { return HostRef; }
   TReplyTimer& ReplyTimer() { return tmCommTimeout; }

@@ -160,6 +160,14 @@ class TModelSwDl {
   // The run shown as Failed or Stopped ended after data had begun to go to
   // the device.
   bool RunInterrupted() const { return Outcome.ShownInterrupted(); }
+  // The run shown as Failed was given up by the host or failed by the
+  // channel's own rule: why (TRunEnd::Cause); empty otherwise.
+  const std::string& RunCause() const { return Outcome.ShownCause(); }
+  // The host gives the running run up: it is to end as failed with cause
+  // (TRunOutcome::GiveUp); the host then stops it as Abort does.
+  void GiveUpRun(const std::string& cause) { Outcome.GiveUp(cause); }
+  // A run is under way, as the published statuses show.
+  bool InRun() const { return Outcome.InRun(); }
   void ClearRunOutcome() { Outcome.Clear(); }
 
  private:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Runverdict.h"
+
 namespace {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
@@ -14,6 +16,8 @@ bool TRunOutcome::Take(const CmRunStatus& status, Clock::time_point now, TRunEnd
     if (!Running) {
       Running = true;
       SentData = false;
+      GivenUp = false;
+      GiveUpCause.clear();
       Started = now;
       Reached.clear();
       Lengths.clear();
@@ -31,26 +35,42 @@ bool TRunOutcome::Take(const CmRunStatus& status, Clock::time_point now, TRunEnd
   }
   if (IsRunPhase(status.Phase)) return false;
   Running = false;
-  // At rest without an outcome: the run found nothing to do.
-  if (status.Phase != CmPhase::Done && status.Phase != CmPhase::Failed && status.Phase != CmPhase::Stopped)
-    return false;
-  End(status.Phase, status.Phase == CmPhase::Failed ? FirstLine(status.LastFailure) : std::string(), now, end);
+  // At rest without an outcome: the run found nothing to do, unless the
+  // host gave it up.
+  const bool atRest = status.Phase != CmPhase::Done && status.Phase != CmPhase::Failed && status.Phase != CmPhase::Stopped;
+  if (atRest && !GivenUp) return false;
+  const bool failed = status.Phase == CmPhase::Failed;
+  const std::string failure = !failed ? std::string() : !status.Cause.empty() ? status.Cause : FirstLine(status.LastFailure);
+  End(atRest ? CmPhase::Stopped : status.Phase, failure, failed ? status.Cause : std::string(), now, end);
   return true;
+}
+
+void TRunOutcome::GiveUp(const std::string& cause) {
+  if (!Running) return;
+  GivenUp = true;
+  GiveUpCause = cause;
 }
 
 bool TRunOutcome::Abandon(Clock::time_point now, TRunEnd& end) {
   if (!Running) return false;
   Running = false;
-  End(CmPhase::Stopped, {}, now, end);
+  End(CmPhase::Stopped, {}, {}, now, end);
   return true;
 }
 
-void TRunOutcome::End(CmPhase outcome, const std::string& failure, Clock::time_point now, TRunEnd& end) {
-  Outcome = outcome;
-  Interrupted = outcome != CmPhase::Done && SentData;
+void TRunOutcome::End(CmPhase outcome, const std::string& failure, const std::string& cause, Clock::time_point now,
+                      TRunEnd& end) {
+  // A run the host gave up ends as failed, with the host's cause, whatever
+  // its stop looked like to the channel; one that completed first stays so.
+  const bool givenUp = GivenUp && outcome != CmPhase::Done;
+  GivenUp = false;
+  Outcome = givenUp ? CmPhase::Failed : outcome;
+  Cause = givenUp ? GiveUpCause : Outcome == CmPhase::Failed ? cause : std::string();
+  Interrupted = Outcome != CmPhase::Done && SentData;
   end = TRunEnd{};
-  end.Outcome = outcome;
-  end.Failure = failure;
+  end.Outcome = Outcome;
+  end.Failure = givenUp ? GiveUpCause : failure;
+  end.Cause = Cause;
   end.Interrupted = Interrupted;
   // A completed run moved every part whole; any other run moved the parts
   // it left behind whole (a part is only left once verified) and the one it
@@ -59,18 +79,16 @@ void TRunOutcome::End(CmPhase outcome, const std::string& failure, Clock::time_p
   for (const auto& [part, reached] : Reached) last = std::max(last, part);
   for (const auto& [part, reached] : Reached) {
     const auto length = Lengths.find(part);
-    const bool whole = length != Lengths.end() && (outcome == CmPhase::Done || part < last);
+    const bool whole = length != Lengths.end() && (Outcome == CmPhase::Done || part < last);
     end.Units += whole ? length->second : reached;
   }
   end.Seconds = std::chrono::duration<double>(now - Started).count();
 }
 
 std::string RunEndLine(const TRunLabel& label, const TRunEnd& end) {
-  std::string outcome = "stopped";
-  if (end.Outcome == CmPhase::Done)
-    outcome = label.Verifies ? "verified" : "done";
-  else if (end.Outcome == CmPhase::Failed)
-    outcome = "failed: " + (end.Failure.empty() ? std::string("the port failed") : end.Failure);
+  std::string outcome = VerdictWord(VerdictOf(end.Outcome, label.Verifies));
+  if (end.Outcome == CmPhase::Failed)
+    outcome += ": " + (end.Failure.empty() ? std::string("the port failed") : end.Failure);
   char figures[64];
   std::snprintf(figures, sizeof figures, ", %lld %s, %.1f s\r\n", static_cast<long long>(end.Units), label.Units,
                 end.Seconds);

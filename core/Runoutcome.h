@@ -15,7 +15,13 @@
 
 struct TRunEnd {
   CmPhase Outcome = CmPhase::Idle;  // Done, Failed or Stopped
-  std::string Failure;              // Failed: the port error's first line
+  // Failed: what the log's line names, the port error's first line or the
+  // cause below.
+  std::string Failure;
+  // Failed by a limit the host holds the run to, or by the channel's own
+  // rule: why, in the words the view shows; empty for a port error (its box
+  // has told why).
+  std::string Cause;
   int64_t Units = 0;                // bytes, parameters or lines moved
   double Seconds = 0;
   // Failed or Stopped after data had begun to go to the device: a firmware
@@ -30,6 +36,10 @@ class TRunOutcome {
   // Takes the next published status at now. True when it ends a run that
   // was seen running; end then says how.
   bool Take(const CmRunStatus& status, Clock::time_point now, TRunEnd& end);
+  // The host gives the run up (a limit it holds the run to was reached) and
+  // stops it: the run then ends as failed with cause, unless it completed
+  // first. Only while a run is seen running.
+  void GiveUp(const std::string& cause);
   // The channel is going away (its thread has ended: the window closes, or
   // the communication restarts) without having published how its run
   // ended. True when a run was seen running; it counts as stopped.
@@ -42,15 +52,21 @@ class TRunOutcome {
   CmPhase Shown() const { return Outcome; }
   // Whether the run shown as Failed or Stopped was interrupted (TRunEnd).
   bool ShownInterrupted() const { return Outcome != CmPhase::Idle && Interrupted; }
+  // The cause of the run shown as Failed (TRunEnd::Cause).
+  const std::string& ShownCause() const { return Cause; }
   void Clear() { Outcome = CmPhase::Idle; }
 
  private:
-  // Ends the run seen running with outcome.
-  void End(CmPhase outcome, const std::string& failure, Clock::time_point now, TRunEnd& end);
+  // Ends the run seen running with outcome; a run given up ends as failed.
+  void End(CmPhase outcome, const std::string& failure, const std::string& cause, Clock::time_point now,
+           TRunEnd& end);
 
   bool Running = false;
   bool SentData = false;  // the run has reached the transfer
   bool Interrupted = false;
+  bool GivenUp = false;
+  std::string GiveUpCause;
+  std::string Cause;  // of the run shown
   Clock::time_point Started{};
   CmPhase Outcome = CmPhase::Idle;
   // Per part (NoPart for channels without parts): the furthest position
@@ -64,8 +80,9 @@ class TRunOutcome {
 // operation and the file may have changed by the time it ends (a change of
 // operation stops the run and restarts the communication).
 struct TRunLabel {
+  uint8_t OperationId = 0;
   std::string Operation;
-  std::string File;
+  std::string File;  // as loaded (the full name), empty for none
   std::string Port;
   bool Verifies = false;  // every part is read back: a completed run reads "verified"
   const char* Units = "bytes";
@@ -74,5 +91,5 @@ struct TRunLabel {
 // The log's line for a run that ended, e.g.
 // "Run ended: Software Download - K7310, total.hex, COM7: verified, 10403 bytes, 14.2 s".
 // A completed run reads "verified" where every part was read back, "done"
-// otherwise.
+// otherwise; a failed one "failed: " and what failed.
 std::string RunEndLine(const TRunLabel& label, const TRunEnd& end);

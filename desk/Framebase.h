@@ -27,6 +27,9 @@ class TFrBase {
   // The channel went into or out of a transfer (the main window watches for
   // it; channels flag only some of their state changes).
   virtual void TransferChanged() {}
+  // The figures of the run in progress moved without a new status (its
+  // waits count on).
+  virtual void ProgressChanged() {}
 
   // The widget side, for the main window to place, show and hide.
   TWidgetSide& Side() const { return *VCL; }

@@ -17,6 +17,7 @@
 #include "desk/Mainform.h"
 #include "desk/Mainside.h"
 #include "desk/Progresstext.h"
+#include "desk/Runwatch.h"
 #include "files/Inipath.h"
 
 namespace {
@@ -111,6 +112,7 @@ void TFrSerSwDl::SetFileName(const std::string& name) {
 }
 
 void TFrSerSwDl::ShowProgressBar(const TBarState& bar) {
+  if (bar == pbProgress) return;
   pbProgress = bar;
   VCL->ShowBar("pbProgress", bar);
 }
@@ -326,28 +328,31 @@ void TFrSerSwDl::StateChanged() {
 }
 
 void TFrSerSwDl::UpdateProgress() {
-  const CmRunStatus& status = Model.SwDl.RunStatus();
-  const bool running = status.Phase == CmPhase::Transferring || status.Phase == CmPhase::Verifying ||
-                       status.Phase == CmPhase::Finishing;
-  if (!running) {
+  TModelSwDl& swdl = Model.SwDl;
+  const uint8_t kind = swdl.OperationKind();
+  CmRunStatus status = swdl.RunStatus();
+  // From the start request on, before the channel's first status of the run:
+  // the run is connecting.
+  const bool download = kind == KindSoftwareDownload || kind == KindParameterDownload;
+  if (!IsRunPhase(status.Phase) && download && Model.InTransfer() && swdl.RunOutcome() == CmPhase::Idle) {
+    status = CmRunStatus{};
+    status.Phase = CmPhase::Connecting;
+  }
+  // A reception has no end known beforehand: no bar while it runs.
+  if (!download || !IsRunPhase(status.Phase)) {
     ShowOutcome();
     return;
   }
-  TBarState bar = pbProgress;
-  if (status.TotalUnits <= 0 || status.DoneUnits < 0) {
-    bar.Visible = false;
-    ShowProgressBar(bar);
-    return;
-  }
-  // The fill follows the part (one K7310 processor's writing or verifying,
-  // the TRX5170L image, the parameters); the text adds the whole run.
-  const TRunMeter* meter = Model.SwDl.RunMeter();
+  // The fill is the whole run; the part and its phase are in the text.
+  const TRunMeter* meter = swdl.RunMeter();
   const TRunFigures whole = meter ? meter->Figures() : TRunFigures{};
-  bar.Text = RunProgressText(status, Model.SwDl.OperationKind() == KindParameterDownload, meter ? &whole : nullptr);
+  const TRunWait wait = Main.RunWatch() ? Main.RunWatch()->Wait() : TRunWait{};
+  TBarState bar = pbProgress;
+  bar.Text = RunProgressText(status, swdl.GetOperation(), &whole, wait);
   bar.Look = TBarLook::Running;
   bar.Minimum = 0;
-  bar.Maximum = static_cast<int>(status.TotalUnits);
-  bar.Value = static_cast<int>(std::min(status.DoneUnits, status.TotalUnits));
+  bar.Maximum = WholeRunBarRange;
+  bar.Value = static_cast<int>(whole.Fraction * WholeRunBarRange);
   bar.Visible = true;
   ShowProgressBar(bar);
 }
@@ -361,12 +366,12 @@ void TFrSerSwDl::ShowOutcome() {
   // A firmware download that ended in the middle has left the device with
   // part of the new firmware: the technician must download again.
   const bool incomplete = swdl.OperationKind() == KindSoftwareDownload && swdl.RunInterrupted();
-  const std::string text = RunOutcomeText(outcome, swdl.IsK7310Download(), incomplete);
+  const std::string text = RunOutcomeText(outcome, swdl.IsK7310Download(), incomplete, swdl.RunCause());
   switch (outcome) {
     case CmPhase::Done:
       bar.Minimum = 0;
-      bar.Maximum = 1;
-      bar.Value = 1;
+      bar.Maximum = WholeRunBarRange;
+      bar.Value = WholeRunBarRange;
       bar.Look = TBarLook::Running;
       break;
     case CmPhase::Failed:
@@ -374,8 +379,9 @@ void TFrSerSwDl::ShowOutcome() {
       // Where the run got to stays shown.
       if (bar.Maximum <= bar.Minimum) {
         bar.Minimum = 0;
-        bar.Maximum = 1;
+        bar.Maximum = WholeRunBarRange;
       }
+      bar.Value = std::clamp(bar.Value, bar.Minimum, bar.Maximum);
       bar.Look = outcome == CmPhase::Failed ? TBarLook::Failed : TBarLook::Stopped;
       break;
     default:

@@ -36,6 +36,7 @@ class TFrSerSwDl : public TFrBase {
   int32_t GetConnection() override;
   void SetConnection(int32_t connection) override;
   void TransferChanged() override { RefreshControls(); }
+  void ProgressChanged() override { UpdateProgress(); }
 
   // Widget side events: what the user clicked or chose.
   void bOpenClick();
@@ -48,8 +49,9 @@ class TFrSerSwDl : public TFrBase {
   void LayoutGrid(uint8_t kind);
   // One grid row per accepted parameter line of the operation's lines.
   void FillParameterRows();
-  // Shows or hides the progress bar for the running transfer, from the
-  // channel's run status.
+  // The progress bar: over the whole run while one is under way (its waits
+  // included), from the channel's run status and the run's waits; how the
+  // last run ended afterwards.
   void UpdateProgress();
   // The bar once no run is in progress: how the last one ended, or hidden.
   void ShowOutcome();
@@ -109,7 +111,9 @@ class TFrSerSwDl : public TFrBase {
   std::string bDownloadCaption = "Download";
   std::string eFileName;
   int ConnectionTypeIndex = 0;
-  // As the toolkits make a bar: range 0 to 100, no value yet.
+  // As the toolkits make a bar: range 0 to 100, no value yet. A state the
+  // bar already shows is not drawn again (the waits redraw it a few times a
+  // second).
   TBarState pbProgress{false, 0, 100, -1, "", TBarLook::Running};
   // The memo's text: shared image lines, or lines of its own.
   std::shared_ptr<const std::vector<std::string>> MemoShared;

@@ -16,6 +16,7 @@
 #include "desk/Framestart.h"
 #include "desk/Frametooltotalhex.h"
 #include "desk/Mainside.h"
+#include "desk/Runwatch.h"
 #include "files/Inifile.h"
 #include "files/Inipath.h"
 
@@ -88,6 +89,9 @@ void TFMain::FormCreate(TChannelFactory channels) {
     Current.reset();
   };
   Session.Start();
+  Watch = std::make_unique<TRunWatch>(Loop(), *ModelPtr, *Controller, [this] {
+    if (Current) Current->ProgressChanged();
+  });
 
   SelectConnection(Config.Connection, true, false);
 
@@ -170,6 +174,17 @@ void TFMain::ViewUpdate() {
 void TFMain::CloseMainWindow() { Side.CloseWindow(); }
 
 std::string TFMain::IniFileName() const { return IniPath; }
+
+void TFMain::RunStarted() {
+  if (Watch) Watch->RunStarted();
+}
+
+// The bar tells how the run ended at once, whether or not the channel
+// flagged a change with it.
+void TFMain::RunEnded(const TRunEnd& end) {
+  if (Watch) Watch->RunEnded(end);
+  if (Current) Current->ProgressChanged();
+}
 
 void TFMain::SetMenuVisible(const std::string& item, bool visible) {
   Menus[item].Visible = visible;

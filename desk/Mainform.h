@@ -21,6 +21,7 @@ class TController;
 class TDlgConfig;
 class TFrBase;
 class TMainSide;
+class TRunWatch;
 
 class TFMain : public THost {
  public:
@@ -47,6 +48,8 @@ class TFMain : public THost {
   void ViewUpdate() override;
   void CloseMainWindow() override;
   std::string IniFileName() const override;
+  void RunStarted() override;
+  void RunEnded(const TRunEnd& end) override;
 
   void SelectConnection(int connection, bool force, bool restart);
   void SelectOperation(int operation);
@@ -95,6 +98,9 @@ class TFMain : public THost {
   TController& ControllerRef() { return *Controller; }
   TFrBase* CurrentView() const { return Current.get(); }
   TFrBase* PreviousView() const { return Previous.get(); }
+  // The limits the runs are held to, and their waits; null before the model
+  // exists.
+  const TRunWatch* RunWatch() const { return Watch.get(); }
 
  private:
   void FormCreate(TChannelFactory channels);
@@ -136,5 +142,7 @@ class TFMain : public THost {
   std::unique_ptr<TController>& Controller = Session.ControllerPtr;
   std::unique_ptr<TFrBase> Current;
   std::unique_ptr<TFrBase> Previous;
+  // Outlives the model: a run the closing window ends has its record too.
+  std::unique_ptr<TRunWatch> Watch;
   std::map<std::string, TMenuState> Menus;
 };

@@ -33,6 +33,8 @@ struct TBarState {
   int Minimum = 0, Maximum = 1, Value = 0;
   std::string Text;
   TBarLook Look = TBarLook::Running;
+
+  bool operator==(const TBarState&) const = default;
 };
 
 class TWidgetSide {

@@ -52,10 +52,19 @@ std::string ResolvedPath(const std::string& path) {
   return ::_fullpath(full, path.c_str(), sizeof full) ? std::string(full) : path;
 }
 int CurrentProcessId() { return ::_getpid(); }
+std::string HostName() {
+  const char* name = std::getenv("COMPUTERNAME");
+  return name ? name : "";
+}
 std::tm LocalTime(std::time_t when) {
   std::tm local{};
   ::localtime_s(&local, &when);
   return local;
+}
+std::tm UtcTime(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_s(&utc, &when);
+  return utc;
 }
 #else
 int OpenFileForRead(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
@@ -96,9 +105,19 @@ std::string ResolvedPath(const std::string& path) {
   return result;
 }
 int CurrentProcessId() { return static_cast<int>(::getpid()); }
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
 std::tm LocalTime(std::time_t when) {
   std::tm local{};
   ::localtime_r(&when, &local);
   return local;
+}
+std::tm UtcTime(std::time_t when) {
+  std::tm utc{};
+  ::gmtime_r(&when, &utc);
+  return utc;
 }
 #endif

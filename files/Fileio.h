@@ -26,4 +26,7 @@ bool RemoveFile(const std::string& path);
 // The path with links resolved, or the path as given when that fails.
 std::string ResolvedPath(const std::string& path);
 int CurrentProcessId();
+// This computer's name; empty when the system gives none.
+std::string HostName();
 std::tm LocalTime(std::time_t when);
+std::tm UtcTime(std::time_t when);

@@ -6,9 +6,9 @@
 #include "cli/Downloadlog.h"
 #include "cli/Figuretext.h"
 #include "cli/Jsonfields.h"
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 #include "cli/Loglines.h"
-#include "cli/Runtimeout.h"
+#include "core/Runlimits.h"
 #include "core/Runmeter.h"
 
 namespace {

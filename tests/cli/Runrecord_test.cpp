@@ -9,8 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "cli/Runrecord.h"
-#include "cli/Sha256.h"
+#include "core/Runrecord.h"
+#include "core/Sha256.h"
 #include "tests/cli/Qmssprocess.h"
 #include "tests/cli/Testimages.h"
 #include "tests/support/Pty.h"

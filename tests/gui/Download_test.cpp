@@ -11,6 +11,7 @@
 #include "tests/gui/Hexsamples.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
+#include "desk/Progresstext.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ TEST_F(GuiTest, DownloadTurnsIntoAbortWhichAsksFirst) {
   EXPECT_TRUE(w.Combo("cbOperation")->isEnabled());
 }
 
-TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
+TEST_F(GuiTest, TheProgressBarFillsOnceOverTheWholeRunWithThePartInItsText) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
   TQtFormView& w = Widgets(DownloadView());
   // Main processor 0x400 bytes, display 0x200 bytes.
@@ -213,19 +214,21 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
     int Part;
     const char* Offset;
     const char* Unit;
-    int Maximum;  // 0: hidden
+    int Total;  // of the part
+    int Value;  // thousandths of the whole run
     const char* Format;
   };
   // The whole run: each part written and read back (twice its bytes), then
-  // verified (once more), 3 * 0x600 in all; the time left follows.
+  // verified (once more), 3 * 0x600 in all; the bar is visible throughout,
+  // its connect included.
   const Step steps[] = {
-      {4, CmPhase::Connecting, 0, "", "Main processor", 0, ""},
-      {14, CmPhase::Transferring, 0, "256", "Main processor", 0x400,
+      {4, CmPhase::Connecting, 0, "", "Main processor", 0, 0, "Connecting: waiting for the scale's boot loader ("},
+      {14, CmPhase::Transferring, 0, "256", "Main processor", 0x400, 111,
        "Main processor: writing 25% \u00b7 whole run 11% \u00b7 "},
-      {25, CmPhase::Verifying, 0, "512", "Main processor", 0x400,
+      {25, CmPhase::Verifying, 0, "512", "Main processor", 0x400, 555,
        "Main processor: verifying 50% \u00b7 whole run 55% \u00b7 "},
-      {14, CmPhase::Transferring, 1, "128", "Display", 0x200, "Display: writing 25% \u00b7 whole run 72% \u00b7 "},
-      {31, CmPhase::Finishing, 1, "", "", 0, ""}};
+      {14, CmPhase::Transferring, 1, "128", "Display", 0x200, 722, "Display: writing 25% \u00b7 whole run 72% \u00b7 "},
+      {31, CmPhase::Finishing, 1, "", "", 0, 1000, "Starting the firmware \u00b7 whole run 100%"}};
   for (const Step& s : steps) {
     Script.State = s.State;
     Script.AddressText = s.Offset;
@@ -233,17 +236,15 @@ TEST_F(GuiTest, TheProgressBarFollowsTheProcessorPartWhileWritingAndVerifying) {
     Script.RunStatus.Phase = s.Phase;
     Script.RunStatus.Part = s.Part;
     Script.RunStatus.DoneUnits = QString(s.Offset).toInt();
-    Script.RunStatus.TotalUnits = s.Maximum;
+    Script.RunStatus.TotalUnits = s.Total;
     Script.ChangeFlagged = true;
     ASSERT_TRUE(RunUntil([&] { return !Script.ChangeFlagged; }));
     EXPECT_EQ(w.Edit("EUnit")->text(), s.Unit) << "state " << s.State;
-    EXPECT_EQ(w.Bar("pbProgress")->isVisibleTo(&w), s.Maximum > 0) << "state " << s.State;
-    if (s.Maximum > 0) {
-      EXPECT_EQ(w.Bar("pbProgress")->maximum(), s.Maximum);
-      EXPECT_EQ(w.Bar("pbProgress")->value(), QString(s.Offset).toInt());
-      const QString format = w.Bar("pbProgress")->format();
-      EXPECT_TRUE(format.startsWith(QString::fromUtf8(s.Format)) && format.endsWith(" left")) << format.toStdString();
-    }
+    EXPECT_TRUE(w.Bar("pbProgress")->isVisibleTo(&w)) << "state " << s.State;
+    EXPECT_EQ(w.Bar("pbProgress")->maximum(), WholeRunBarRange);
+    EXPECT_EQ(w.Bar("pbProgress")->value(), s.Value);
+    const QString format = w.Bar("pbProgress")->format();
+    EXPECT_TRUE(format.startsWith(QString::fromUtf8(s.Format))) << format.toStdString();
   }
   Script.State = 1;
   Script.RunStatus = CmRunStatus{};
@@ -350,7 +351,8 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
   writing.DoneUnits = 0x100;
   writing.TotalUnits = 0x400;
   publish(14, "Downloading", writing);
-  ASSERT_EQ(w.Bar("pbProgress")->value(), 0x100);
+  const int reached = w.Bar("pbProgress")->value();
+  ASSERT_GT(reached, 0);
 
   CmRunStatus end;
   end.Phase = c.End;
@@ -361,7 +363,7 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
   if (c.Full) {
     EXPECT_EQ(w.Bar("pbProgress")->value(), w.Bar("pbProgress")->maximum());
   } else {
-    EXPECT_EQ(w.Bar("pbProgress")->value(), 0x100) << "where the run got to stays";
+    EXPECT_EQ(w.Bar("pbProgress")->value(), reached) << "where the run got to stays";
   }
   // The run is over: nothing to abort, the choices are open.
   EXPECT_EQ(w.Button("bDownload")->text(), "Download");
@@ -384,7 +386,16 @@ TEST_P(OutcomeTest, TheBarShowsHowTheRunEndedUntilTheNextOpenDownloadOrOperation
       ASSERT_TRUE(WaitForRestart());
       break;
   }
-  EXPECT_FALSE(Widgets(DownloadView()).Bar("pbProgress")->isVisibleTo(&Widgets(DownloadView())));
+  TQtFormView& now = Widgets(DownloadView());
+  if (c.Clear == TClearAction::Download) {
+    // The next run shows from its start request on, the old outcome gone.
+    EXPECT_TRUE(now.Bar("pbProgress")->isVisibleTo(&now));
+    EXPECT_TRUE(now.Bar("pbProgress")->format().startsWith("Connecting: ")) << now.Bar("pbProgress")->format().toStdString();
+    EXPECT_EQ(now.Bar("pbProgress")->value(), 0);
+    ExpectBarLook(*now.Bar("pbProgress"), CmPhase::Done);
+  } else {
+    EXPECT_FALSE(now.Bar("pbProgress")->isVisibleTo(&now));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

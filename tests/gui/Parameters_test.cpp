@@ -4,6 +4,7 @@
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
+#include "desk/Progresstext.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
 
   w.Button("bDownload")->click();
   EXPECT_EQ(w.Bar("pbProgress")->format(), "0 of 3 parameters") << "no time left known before the first parameter";
-  EXPECT_EQ(w.Bar("pbProgress")->maximum(), 3) << "1, 5 and 8 are sent; the second 5 is not";
+  EXPECT_EQ(w.Bar("pbProgress")->maximum(), WholeRunBarRange) << "the bar's range is the whole run";
 
   // The channel's results for parameters 1 and 5: both rows of 5 get them.
   TModelSwDl& swdl = Main->Logic().ModelRef().SwDl;
@@ -56,7 +57,7 @@ TEST_F(GuiTest, AParameterFileFillsTheGridAndResultsFillOldAndNew) {
   EXPECT_EQ(g.Cell(3, 3), "50000");
   EXPECT_EQ(g.Cell(4, 3), "60000");
   EXPECT_EQ(g.Cell(4, 4), "");
-  EXPECT_EQ(w.Bar("pbProgress")->value(), 2);
+  EXPECT_EQ(w.Bar("pbProgress")->value(), WholeRunBarRange * 2 / 3) << "1, 5 and 8 are sent; the second 5 is not";
   EXPECT_EQ(swdl.ParameterResultCount(), 0u) << "the view empties the lists it copied";
 
   // A new result for the parameter of row 1 first blanks Old and New.

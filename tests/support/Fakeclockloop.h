@@ -25,6 +25,7 @@ class TFakeClockLoop : public THostLoop {
   void CancelTimer(uint64_t id) override;
   void ProcessPending(int milliseconds) override { Loop.ProcessPending(milliseconds); }
   bool IsHostThread() const override { return Loop.IsHostThread(); }
+  TClock::Time Now() override { return Loop.Now(); }
 
   // Moves the clock on to the earliest timer's deadline; false when no timer
   // runs. For the time no worker polls (its thread has ended and the restart

@@ -57,6 +57,10 @@ struct TPose {
   std::string UnitText;
   CmRunStatus Run;  // what the progress bar shows
   bool Changed = false;
+  // The device sends bytes whenever it is asked how many came; silent, it
+  // stops (the run supervisor then gives the run up).
+  bool Talking = true;
+  uint64_t Bytes = 0;
 };
 TPose Pose;
 
@@ -65,6 +69,17 @@ class TPosingChannel : public CmBase {
   TPosingChannel(TModel& model, PortSettings* settings) : CmBase(model, settings) { Status().Medium = "Serial"; }
   void Open(CmConfig* config) override { Config = config; }
   void Step() override {}
+  uint64_t BytesReceived() const override { return Pose.Talking ? ++Pose.Bytes : Pose.Bytes; }
+  // A stop (Abort, or a run given up) leaves the channel ready.
+  void Command(int code) override {
+    if (code != CmCommand::Stop || Pose.State < CmState::FirstBusy) return;
+    Pose.State = CmState::Ready;
+    Pose.Run = {};
+    Pose.StateText = "Ready for download";
+    Pose.AddressText.clear();
+    Pose.UnitText.clear();
+    Pose.Changed = true;
+  }
   void UpdateStatus() override {
     Model.SwDl.SetRunStatus(Pose.Run);
     Model.SwDl.StateText.Set(Pose.StateText);
@@ -309,8 +324,11 @@ int RunScreenshots(const QString& folder) {
     return 1;
   }
   ::close(slave);
+  // The K7310 download at 115200 baud: a device silent in the middle is
+  // given up after 10 s.
   WriteText(dir + "/QMScaleService.INI", {"[CONFIG]", "CONNECTION=None", "PORT=1", "TOOLMENU=1",
-                                          "OPERATION=None", "[PORTS]", std::string("COM1=") + slaveName});
+                                          "OPERATION=None", "[PORTS]", std::string("COM1=") + slaveName,
+                                          "[Software Download - K7310]", "BAUDRATE=115200"});
   qputenv("QMSS_INI", QByteArray::fromStdString(dir + "/QMScaleService.INI"));
 
   WriteHexFile(dir + "/main_v12.hex", 0x08000000, SampleImage(0x2400, 1));
@@ -373,7 +391,18 @@ int RunScreenshots(const QString& folder) {
     SetPose(1, "Ready for download");
     failures += !Capture(&main, out + "/download.png");
 
+    // The first connect: the scale is not switched on yet.
+    Pose.Talking = false;
     w->Button("bDownload")->click();
+    {
+      CmRunStatus connecting;
+      connecting.Phase = CmPhase::Connecting;
+      connecting.Part = 0;
+      SetPose(4, "Connecting", "", K7310Processors[0].Name, connecting);
+      Pump(2300);
+    }
+    failures += !Capture(&main, out + "/download-connecting.png");
+    Pose.Talking = true;
     {
       CmRunStatus writing;
       writing.Phase = CmPhase::Transferring;
@@ -384,6 +413,22 @@ int RunScreenshots(const QString& folder) {
       SetPose(14, "Downloading", "5632", mainPart.Name, writing);
     }
     failures += !Capture(&main, out + "/download-running.png");
+    // Past the main processor: the connect of the display, in the middle of
+    // the run.
+    {
+      CmRunStatus verifying;
+      verifying.Phase = CmPhase::Verifying;
+      verifying.Part = 0;
+      const K7310Processor& mainPart = K7310Processors[0];
+      verifying.TotalUnits = model.SwDl.CurrentImage()->BlockLength(mainPart.RangeStart, mainPart.RangeSize);
+      verifying.DoneUnits = verifying.TotalUnits;
+      SetPose(25, "Verifying", "", mainPart.Name, verifying);
+      CmRunStatus connecting;
+      connecting.Phase = CmPhase::Connecting;
+      connecting.Part = 1;
+      SetPose(4, "Connecting", "", K7310Processors[1].Name, connecting);
+    }
+    failures += !Capture(&main, out + "/download-midrun-connect.png");
 
     // The tool is out of reach while the download runs; once it has ended
     // the tool opens with the parts and total of before.
@@ -419,6 +464,29 @@ int RunScreenshots(const QString& folder) {
     main.Menus().Action("MIViewSwDl")->trigger();
     WaitForRestart(main);
     w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
+
+    // A device that goes quiet in the middle of the display: the run is
+    // given up within the stall limit, and the bar says where and what that
+    // left in the device.
+    SetPose(1, "Ready for download");
+    w->Button("bDownload")->click();
+    {
+      const K7310Processor& display = K7310Processors[1];
+      CmRunStatus writing;
+      writing.Phase = CmPhase::Transferring;
+      writing.Part = 1;
+      writing.TotalUnits = model.SwDl.CurrentImage()->BlockLength(display.RangeStart, display.RangeSize);
+      writing.DoneUnits = (writing.TotalUnits * 28 + 99) / 100;
+      SetPose(14, "Downloading", std::to_string(writing.DoneUnits), display.Name, writing);
+      Pump(600);
+      Pose.Talking = false;
+      if (!PumpUntil([&model] { return model.SwDl.RunOutcome() == CmPhase::Failed; }, 30000)) {
+        std::printf("FAILED download-stalled.png: the silent device's run was not given up\n");
+        ++failures;
+      }
+      Pose.Talking = true;
+    }
+    failures += !Capture(&main, out + "/download-stalled.png");
 
     // A download that fails in the middle of the display part: the cable is
     // pulled. The channel waits for its port; the bar says what the failure

@@ -318,7 +318,12 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "field" && argc >= 4) {
-    std::printf("%s\n", Narrow(TextOf(NeedBesideLabel(top, argv[3]))).c_str());
+    const HWND field = NeedBesideLabel(top, argv[3]);
+    std::wstring text = TextOf(field);
+    // A control host (the progress bar's) holds the control with the text.
+    if (text.empty())
+      if (HWND inner = GetWindow(field, GW_CHILD)) text = TextOf(inner);
+    std::printf("%s\n", Narrow(text).c_str());
     return 0;
   }
   if (command == "wait-run" && argc >= 4) return WaitRun(top, argv[3], Seconds(argc, argv, 4, 600));

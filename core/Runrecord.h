@@ -1,10 +1,14 @@
-// The run record of --record FILE.jsonl: one JSON object a line for each port
-// and run, appended whole, so that the ports of one command and several qmss
-// processes at once may share one file on a line station.
+// The run record: one JSON object a line for each port and run, appended
+// whole, so that the ports of one command, several qmss processes and the
+// desktop app may share one file on a line station. qmss writes it with
+// --record FILE.jsonl, the desktop app to RUNS.JSONL in its working folder.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+// The desktop app's record, in its working folder.
+inline constexpr const char* DesktopRecordFile = "RUNS.JSONL";
 
 struct TRunRecord {
   std::string Time;       // the start, ISO 8601 with the zone: 2026-12-13T12:04:05+01:00
@@ -18,6 +22,11 @@ struct TRunRecord {
   double Seconds = 0;
   std::string Cause;      // empty when the run succeeded
 };
+
+// The record's name of a device operation (core/Operations.h): "download
+// k7310", "download trx5170l", "params send", "params receive"; empty for
+// one that runs nothing.
+std::string RecordOperationOf(uint8_t operation);
 
 // The current local time as a record's time.
 std::string RecordTimeNow();

@@ -1,11 +1,12 @@
-#include "cli/Runtimeout.h"
+#include "core/Runlimits.h"
 
 #include <algorithm>
 
-#include "cli/Imageshapes.h"
 #include "comm/Commswdl5170.h"
 #include "comm/K7310map.h"
 #include "comm/Wiretime.h"
+#include "core/Operations.h"
+#include "core/Runparts.h"
 #include "hex/Hexfile.h"
 
 namespace {
@@ -79,4 +80,27 @@ double AnswerWaitSeconds(bool k7310, int32_t baudRate, char parity) {
 
 double StallTimeoutSeconds(double answerWaitSeconds) {
   return std::max(LeastStallSeconds, StallAnswers * answerWaitSeconds);
+}
+
+TRunLimits RunLimitsFor(uint8_t operation, const HexFile* image, int32_t baudRate, char parity,
+                        double connectSeconds) {
+  TRunLimits limits;
+  switch (operation) {
+    case OpSwDlK7310:
+    case OpSwDlTrx5170: {
+      const bool k7310 = operation == OpSwDlK7310;
+      limits.ConnectSeconds = connectSeconds;
+      limits.StallSeconds = StallTimeoutSeconds(AnswerWaitSeconds(k7310, baudRate, parity));
+      if (image) limits.RunSeconds = RunTimeoutSeconds(k7310 ? K7310RunBytes(*image) : Trx5170RunBytes(*image), baudRate, parity);
+      break;
+    }
+    case OpParDl:
+      limits.ConnectSeconds = connectSeconds;
+      // Parameter frames are as short as the TRX5170L's revision answer.
+      limits.StallSeconds = StallTimeoutSeconds(AnswerWaitSeconds(false, baudRate, parity));
+      break;
+    default:
+      break;
+  }
+  return limits;
 }

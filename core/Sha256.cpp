@@ -1,4 +1,4 @@
-#include "cli/Sha256.h"
+#include "core/Sha256.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "cli/Jsonline.h"
+#include "core/Jsonline.h"
 
 #include <cmath>
 

@@ -1,0 +1,109 @@
+#include "desk/Runwatch.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/Controller.h"
+#include "core/Model.h"
+#include "core/Operations.h"
+#include "core/Runlimits.h"
+#include "core/Runoutcome.h"
+#include "core/Runrecord.h"
+#include "core/Runverdict.h"
+#include "core/Sha256.h"
+#include "core/Useraction.h"
+
+TRunWatch::TRunWatch(THostLoop& loop, TModel& model, TController& controller, std::function<void()> changed)
+    : Model(model),
+      Controller(controller),
+      Changed(std::move(changed)),
+      Watch(
+          loop, [&model] { return model.DeviceBytes(); }, [&model] { return model.SwDl.RunStatus(); }) {
+  Watch.OnLimit = [this](TRunLimit limit) { LimitReached(limit); };
+  Watch.OnTick = [this](bool) {
+    if (Changed) Changed();
+  };
+}
+
+void TRunWatch::RunStarted() {
+  const TModelSwDl& swdl = Model.SwDl;
+  Operation = swdl.GetOperation();
+  StartTime = RecordTimeNow();
+  const std::shared_ptr<const HexFile> image =
+      swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
+  const int32_t baud = swdl.GetBaudRate();
+  const char parity = swdl.GetParity();
+  LateSeconds = LateAfterSeconds(AnswerWaitSeconds(swdl.IsK7310Download(), baud, parity));
+  Watch.Begin(RunLimitsFor(Operation, image.get(), baud, parity, ConnectSeconds));
+}
+
+void TRunWatch::RunEnded(const TRunEnd& end) {
+  Watch.End();
+  WriteRecord(end);
+}
+
+TRunWait TRunWatch::Wait() const {
+  TRunWait wait;
+  if (!Watch.InRun()) return wait;
+  wait.Seconds = Watch.Seconds();
+  wait.Answered = Watch.DeviceAnswered();
+  wait.Silent = Watch.SecondsSilent();
+  // Only a run that is held to limits waits for answers (not a reception).
+  wait.Late = Watch.Limits().StallSeconds > 0 && wait.Silent >= LateSeconds;
+  return wait;
+}
+
+void TRunWatch::LimitReached(TRunLimit limit) {
+  const TRunLimits& limits = Watch.Limits();
+  std::string cause;
+  switch (limit) {
+    case TRunLimit::Connect:
+      cause = NoAnswerCause(Operation, limits.ConnectSeconds);
+      break;
+    case TRunLimit::Stall:
+      cause = StallCause(Operation, Watch.LastHeard());
+      break;
+    case TRunLimit::RunTime:
+      cause = RunTimeCause(limits.RunSeconds);
+      break;
+  }
+  // The run ends as failed with the cause; the channel is stopped as Abort
+  // stops it, and the view is ready for the next run.
+  Model.SwDl.GiveUpRun(cause);
+  UASwDlAbort abort;
+  Controller.Execute(abort);
+}
+
+void TRunWatch::WriteRecord(const TRunEnd& end) {
+  const TRunLabel& label = Model.CurrentRunLabel();
+  TRunRecord record;
+  record.Time = StartTime.empty() ? RecordTimeNow() : StartTime;
+  record.Station = StationName();
+  record.Port = label.Port;
+  record.Operation = RecordOperationOf(label.OperationId);
+  const bool completed = end.Outcome == CmPhase::Done;
+  record.Outcome = VerdictWord(VerdictOf(end.Outcome, label.Verifies));
+  record.Bytes = end.Units;
+  record.Seconds = end.Seconds;
+  record.File = label.File;
+  const uint8_t kind = OperationKindOf(label.OperationId);
+  if (kind == KindParameterUpload) {
+    // A reception's file is the one the view stored its lines in.
+    record.File = completed ? "CPSTORE.TXT" : "";
+  }
+  if (kind == KindParameterDownload || kind == KindParameterUpload) {
+    // As qmss records them: the size of the file sent or stored, once the
+    // run has completed.
+    std::error_code error;
+    const auto size = record.File.empty() ? 0 : std::filesystem::file_size(record.File, error);
+    record.Bytes = completed && !error ? static_cast<int64_t>(size) : 0;
+  }
+  if (!record.File.empty()) FileSha256(record.File, record.Sha256);
+  if (end.Outcome == CmPhase::Failed) record.Cause = end.Failure.empty() ? "the port failed" : end.Failure;
+  if (end.Outcome == CmPhase::Stopped) record.Cause = "stopped";
+  StartTime.clear();
+  // A working folder that cannot be written has no log either; the run
+  // itself is not the worse for it.
+  std::string problem;
+  ::AppendRecord(DesktopRecordFile, record, problem);
+}
