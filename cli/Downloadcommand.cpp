@@ -359,8 +359,12 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
                        "; check the cable and that the device is powered");
     code = answered ? ExitFailed : ExitNoAnswer;
     stopReason = ErrorCause(host.LastError());
+  } else if (run.GaveUp()) {
+    stopReason = run.GaveUpLine();
+    run.Output().Error("qmss download: " + stopReason);
   }
-  run.Finished(code, stopReason, answered);
+  // A run the channel gave up before any data went out changed nothing.
+  run.Finished(code, stopReason, answered && (!run.GaveUp() || run.SentData()));
   writeRecord(run.Outcome(code), run.BytesDone(), run.TotalSeconds(), code == ExitDone ? "" : stopReason);
   return code;
 }

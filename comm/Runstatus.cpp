@@ -30,5 +30,11 @@ CmRunStatus CmRunHistory::Record(CmPhase phase) const {
   status.Phase = phase == CmPhase::Idle ? Outcome.load() : phase;
   status.CompletedRuns = Completions;
   status.LastFailure = LastFailure;
+  if (phase == CmPhase::Failed) {
+    status.FailCause = CmFailCause::Port;  // the channel waits for its port
+  } else if (status.Phase == CmPhase::Failed) {
+    const CmFailCause cause = Cause;
+    status.FailCause = cause == CmFailCause::None ? CmFailCause::Port : cause;
+  }
   return status;
 }

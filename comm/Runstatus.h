@@ -21,6 +21,15 @@ enum class CmPhase : uint8_t {
 
 const char* PhaseName(CmPhase phase);  // "idle", "connecting", ...
 
+// Why the last run failed. The port's failure is the one every channel may
+// meet; the others are a channel's own rules for giving a run up.
+enum class CmFailCause : uint8_t {
+  None,        // the run did not fail
+  Port,        // the port failed (a cable pulled, an adapter gone)
+  Route,       // a processor behind the main processor was not reached: its route did not hold, or it never answered
+  Protection,  // the device refuses to be written and read (read protection)
+};
+
 // Whether a run is under way (connecting to finishing); the other phases are
 // a channel at rest and how its last run ended.
 bool IsRunPhase(CmPhase phase);
@@ -35,33 +44,46 @@ struct CmRunStatus {
   int64_t Offset = -1;         // where the run is in the current part's image (downloads), -1 when nowhere
   int32_t CompletedRuns = 0;   // runs completed since the channel was built or last stopped
   std::string LastFailure;     // the channel's last failure line, empty when none
+  // Phase Failed: why; LastFailure then holds the line that says so.
+  CmFailCause FailCause = CmFailCause::None;
 
   bool operator==(const CmRunStatus&) const = default;
 };
 
 // What a channel keeps of its runs between two records: how the last run
-// ended, how many completed, the last failure line. The outcome and the count
-// are written by the steps and by Command (host thread); the failure line by
-// the steps and Open only, and read in UpdateStatus, while the worker waits.
+// ended (and why it failed), how many completed, the last failure line. The
+// outcome, the cause and the count are written by the steps and by Command
+// (host thread); the failure line by the steps and Open only, and read in
+// UpdateStatus, while the worker waits.
 class CmRunHistory {
  public:
-  void Started() { Outcome = CmPhase::Idle; }
+  void Started() {
+    Outcome = CmPhase::Idle;
+    Cause = CmFailCause::None;
+  }
   void Completed() {
     ++Completions;
     Outcome = CmPhase::Done;
   }
   void Stopped() { Outcome = CmPhase::Stopped; }
   // The port failed during the run.
-  void Failed() { Outcome = CmPhase::Failed; }
+  void Failed() { GaveUp(CmFailCause::Port); }
+  // The channel gave the run up by its own rule; the failure line (Failure)
+  // says why.
+  void GaveUp(CmFailCause cause) {
+    Cause = cause;
+    Outcome = CmPhase::Failed;
+  }
   // A failure line as the channel logs it; the line end is dropped.
   void Failure(const std::string& line);
 
   // The record for a channel in phase; a channel at rest (Idle) shows how
-  // its last run ended.
+  // its last run ended. A channel in phase Failed waits for its port.
   CmRunStatus Record(CmPhase phase) const;
 
  private:
   std::atomic<CmPhase> Outcome{CmPhase::Idle};
+  std::atomic<CmFailCause> Cause{CmFailCause::None};
   std::atomic<int32_t> Completions{0};
   std::string LastFailure;
 };
