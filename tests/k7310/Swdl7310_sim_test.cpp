@@ -252,12 +252,11 @@ TEST(SimulatedDevice, SixthFailureWhileRoutedToTheDisplayRestartsAtTheMainProces
 }
 
 // A noise byte arrives before the acknowledge of a write command. The
-// acknowledge behind it answers the failed attempt: read as the reply to the
-// repeated command it would put every later reply one off, and the run
-// would come back in step only by restarting. Discarded before the repeat,
-// it costs one more failure (the device, half-way into the address,
-// abandons the repeated command and stays silent) and nothing else.
-TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsTwoFailuresAndNoRestart) {
+// acknowledge behind it says that the device took the command and waits for
+// its address: the link ends that address with one the device refuses, and
+// the repeated command finds the device waiting for a command. One failure,
+// no restart.
+TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsOneFailureAndNoRestart) {
   SimOptions options;
   options.Awake = true;
   auto sim = StartSimulator(options);
@@ -290,9 +289,10 @@ TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsTwoFailuresAndNoRestart) {
   EXPECT_EQ(host.StateText(), ReadyText);
   relay.Stop();
 
-  EXPECT_EQ(host.Host.Log(), "WrMemComm: No Ack: 80\r\nWrMemComm: Timeout\r\n");
+  EXPECT_EQ(host.Host.Log(), "WrMemComm: No Ack: 80\r\n");
   EXPECT_EQ(sim->ConnectOrder(), Strings{"main"});
-  EXPECT_EQ(sim->Counts(SimK7310::Main).Rejected, 0);
+  EXPECT_EQ(sim->Counts(SimK7310::Main).Rejected, 1) << "the address that ended the unfinished command";
+  EXPECT_EQ(sim->Abandoned(), 0);
   EXPECT_EQ(FlashPart(*sim, 1, 0x900), image.Part(1));
 }
 
