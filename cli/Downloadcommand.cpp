@@ -65,7 +65,8 @@ const char* const DownloadUsage =
     "  -h, --help           this text\n"
     "Exit: 0 done, 1 the device answered but the run did not finish, 2 usage or unreadable file,\n"
     "3 load report problems, 4 the port could not be opened, 5 no answer from the device, at the\n"
-    "start or in the middle of a run, 130 stopped by SIGINT, 143 stopped by SIGTERM\n";
+    "start or in the middle of a run, 7 the device refuses to be written and read (read protection),\n"
+    "130 stopped by SIGINT, 143 stopped by SIGTERM\n";
 
 constexpr double LeastLateSeconds = 3;
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint32_t FlashBase = K7310FlashBase;  // every processor is programmed and started from here
-constexpr int RetryPauseMs = 100;
+constexpr int CheckPauseMs = 100;  // before a check is sent again
 constexpr int ConnectPauseMs = 100;
 constexpr int NextProcessorPauseMs = 1000;
 // A boot loader answers a frame at once; what it sends after a failed reply
@@ -207,7 +207,7 @@ int8_t CmLink7310::CheckRoute() {
       return RouteDidNotHold(true);
     case TProbe::Refused:
       if (++RouteRefusals < RefusalsForProtection) {
-        Pause(RetryPauseMs);
+        Pause(CheckPauseMs);
         return S.RouteCheck;
       }
       break;
@@ -233,7 +233,7 @@ int8_t CmLink7310::ReleaseMainProcessor() {
     next = CmNextFrame::Started;
   }
   if (LastReply != Ack) {
-    Pause(RetryPauseMs);
+    Pause(RetryPauseMs());
     Resync(next);
   }
   LineMayBeRouted = false;
@@ -263,7 +263,7 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
   SendLength(1);
   LastReply = ReadByte();
   if (LastReply != Ack || ReadByte() < 0) {
-    Pause(RetryPauseMs);
+    Pause(RetryPauseMs());
     Resync(CmNextFrame::ReadData);
   }
   return TProbe::Answered;
@@ -294,7 +294,7 @@ int8_t CmLink7310::Retry(int8_t commandState, CmNextFrame next, bool commandPair
   CommandRefusals = commandPair && LastReply == K7310Byte::Nack ? CommandRefusals + 1 : 0;
   ++RetryCount;
   if (RetryCount > MaxRetries) return TooManyFailures(next);
-  Pause(RetryPauseMs);
+  Pause(RetryPauseMs());
   Resync(next);
   return commandState;
 }

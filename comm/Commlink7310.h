@@ -128,6 +128,8 @@ class CmLink7310 : public CmBase {
   virtual void RebootDone() = 0;
   // The read time-outs of every answer.
   virtual PortTimeouts AnswerTimeouts() const;
+  // The pause before a failed reply's command is sent again.
+  virtual int RetryPauseMs() const { return 100; }
 
   // Opens the port with the channel's settings and AnswerTimeouts.
   void OpenLine() override;

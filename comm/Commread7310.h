@@ -144,6 +144,8 @@ class CmRead7310 : public CmLink7310 {
   void RebootDone() override { RunCompleted = true; }
   int8_t ReopenedState(bool requested) override { return requested ? Start : Ready; }
   PortTimeouts AnswerTimeouts() const override { return ReadTimeouts(Settings->BaudRate, AnswerMs); }
+  // Resync waits for the line to be quiet anyway: a short pause before it.
+  int RetryPauseMs() const override { return 20; }
 
   // Verify: whether the file holds data in the block at offset, and the file's byte.
   bool FileHoldsBlock(int32_t offset, int32_t length) const;
