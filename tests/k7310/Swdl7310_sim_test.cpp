@@ -60,15 +60,17 @@ TTestImage FourPartImage(uint64_t seed, int mask = 0xF) {
   return image;
 }
 
-// Every line a failed reply may write.
+// Every line a failed reply may write, and a route check that found the
+// main processor (a route that fell back while a fault kept the line silent).
 bool IsFailureLine(const std::string& line) {
   static const std::regex pattern(
       "(EraseMemComm|EraseMemPageAck|WrMemComm|WrMemAddr|WrMemData|RdMemComm|RdMemAddr|RdMemLen|"
-      "VerRdMemComm|VerRdMemLen|GoComm|GoAck): No Ack: [0-9a-f]{2}\r|"
+      "VerRdMemComm|VerRdMemLen|GoComm|GoAck|RouteRdMemComm|RouteRdMemAddr): No Ack: [0-9a-f]{2}\r|"
       "EraseMemComm: timeout: \r|"
       "(EraseMemPageAck|WrMemComm|WrMemAddr|WrMemData|RdMemComm|RdMemAddr|RdMemLen|VerRdMemComm|"
-      "VerRdMemLen|GoComm|GoAck): Timeout\r|"
-      "(RdMemData|VerRdMemData): Length: [0-9]+ [0-9]+\r");
+      "VerRdMemLen|GoComm|GoAck|RouteRdMemComm|RouteRdMemAddr): Timeout\r|"
+      "(RdMemData|VerRdMemData): Length: [0-9]+ [0-9]+\r|"
+      "Route to (Display|Loadcell communication|Ethernet) did not hold: the main processor answered\r");
   return std::regex_match(line, pattern);
 }
 
