@@ -184,7 +184,7 @@ int8_t CmLink7310::ConnectFailed(bool gotBytes) {
 
 int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
   RouteNotHeld = true;
-  LogLine("Route to " + ProcessorName() + " did not hold: the main processor answered\r\n");
+  LogLine(RouteNotHeldText() + "\r\n");
   ++ConnectFailures;
   Routed = false;
   // The line is back at the main processor: the next route byte needs no wait.
@@ -510,4 +510,8 @@ void CmLink7310::LogLine(const std::string& text) {
 
 std::string CmLink7310::ProcessorName() const {
   return Processor >= 1 && Processor <= K7310ProcessorCount ? K7310Processors[Processor - 1].Name : "";
+}
+
+std::string CmLink7310::RouteNotHeldText() const {
+  return "Route to " + ProcessorName() + " did not hold: the main processor answered";
 }

@@ -194,6 +194,8 @@ class CmLink7310 : public CmBase {
   void LogLine(const std::string& text);
   // The name of Processor, empty for none.
   std::string ProcessorName() const;
+  // "Route to Display did not hold: the main processor answered", for Processor.
+  std::string RouteNotHeldText() const;
 
   const CmLinkStates S;
 

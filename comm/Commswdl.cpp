@@ -231,7 +231,8 @@ int8_t CmSwDl7310::ProcessorOpened() {
 int8_t CmSwDl7310::ConnectGaveUp() {
   const std::string name = ProcessorName();
   if (RouteNotHeld) {
-    // Its line is logged already, and is the run's failure.
+    // The line is in the log already: it is the run's failure.
+    History.Failure(RouteNotHeldText());
     return GiveUp(CmFailCause::Route, "");
   }
   return GiveUp(CmFailCause::Route, name + " did not answer its connect " + std::to_string(ConnectAttempts) +
