@@ -77,14 +77,16 @@ echo "load before:           $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min; the
 
 # --- 1. Side by side with stm32flash ---
 if command -v stm32flash >/dev/null 2>&1; then
-  start_sim --awake --pace --image flash.bin
   st=() pass=() backup=()
   for _ in $(seq "$runs"); do
+    # A simulator of its own each time: qmss ends with the final reboot,
+    # which leaves the main processor asleep for stm32flash.
+    start_sim --awake --pace --image flash.bin
     st+=("$(seconds_of stm32flash -m 8n1 -b 115200 -r st.bin -S 0x08000000:524288 "$port")")
     backup+=("$(seconds_of "$program" read k7310 -p "$port" --baud 115200 --parity N --processors main -q -o main.hex)")
     pass+=("$(seconds_of "$program" verify k7310 main.hex -p "$port" --baud 115200 --parity N -q)")
+    stop_sim
   done
-  stop_sim
   head -c 524288 flash.bin | cmp -s - st.bin || echo "stm32flash read something else than the flash" >&2
   st_s=$(echo "${st[*]}" | mean)
   pass_s=$(echo "${pass[*]}" | mean)
