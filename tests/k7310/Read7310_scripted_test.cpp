@@ -183,6 +183,30 @@ TEST_F(ReadScripted, APulledCableEndsTheReadWithThePortError) {
   Host.Shutdown();
 }
 
+// The read channel's sixth failed reply in a row opens the session again and
+// carries on where it was (the download restarts its run instead: a backup
+// started again would read everything again). The boot loader, in its
+// session, refuses the second 0x7F, which counts as opened.
+TEST_F(ReadScripted, SixFailuresInARowOpenTheSessionAgainAndCarryOn) {
+  Job->Task = CmK7310Task::Verify;
+  std::map<uint32_t, uint8_t> bytes;
+  for (uint32_t i = 0; i < 16; ++i) bytes[0x08000000 + i] = 0xFF;
+  WriteHexFile(Host.Folder() + "/file.hex", bytes);
+  auto file = std::make_shared<HexFile>(0xB0000, 0x08000000);
+  file->Load(Host.Folder() + "/file.hex");
+  Job->File = file;
+  for (int i = 0; i < 6; ++i) Device.Change(TReply::ReadAddress, i, [](Bytes) { return Bytes{0x1F}; });
+  Run({0});
+  const CmK7310Unit& main = Job->Units[0];
+  EXPECT_TRUE(main.Complete);
+  EXPECT_EQ(main.Differences, 0);
+  EXPECT_EQ(Device.Count(TReply::Connect), 3) << "the first connect, the second, and the final reboot's";
+  EXPECT_EQ(Device.Count(TReply::ReadData), 1);
+  std::string nacks;
+  for (int i = 0; i < 6; ++i) nacks += "RdMemAddr: No Ack: 1f\r\n";
+  EXPECT_EQ(Host.Log(), nacks);
+}
+
 struct DifferenceCase {
   const char* Name;
   uint8_t FileValue;   // the device holds 0xFF
