@@ -66,7 +66,8 @@ const char* const DownloadUsage =
     "  -h, --help           this text\n"
     "Exit: 0 done, 1 the device answered but the run did not finish, 2 usage or unreadable file,\n"
     "3 load report problems, 4 the port could not be opened, 5 no answer from the device, at the\n"
-    "start or in the middle of a run, 130 stopped by SIGINT, 143 stopped by SIGTERM\n";
+    "start or in the middle of a run, 7 the device refuses to be written and read (read protection),\n"
+    "130 stopped by SIGINT, 143 stopped by SIGTERM\n";
 
 // What the image holds, one line; false when a K7310 image has nothing for
 // any processor (the run would end at once without talking to the device).
@@ -356,8 +357,12 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
                        "; check the cable and that the device is powered");
     code = answered ? ExitFailed : ExitNoAnswer;
     stopReason = ErrorCause(host.LastError());
+  } else if (run.GaveUp()) {
+    stopReason = run.GaveUpLine();
+    run.Output().Error("qmss download: " + stopReason);
   }
-  run.Finished(code, stopReason, answered);
+  // A run the channel gave up before any data went out changed nothing.
+  run.Finished(code, stopReason, answered && (!run.GaveUp() || run.SentData()));
   writeRecord(run.Outcome(code), run.BytesDone(), run.TotalSeconds(), code == ExitDone ? "" : stopReason);
   return code;
 }

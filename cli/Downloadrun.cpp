@@ -58,6 +58,7 @@ void TDownloadRun::Start() {
 void TDownloadRun::Observe() {
   const CmRunStatus& status = Host.TheModel().SwDl.RunStatus();
   Meter.Update(status, Seconds());
+  if (status.Phase == CmPhase::Transferring || status.Phase == CmPhase::Verifying) SentDataFlag = true;
   if (!Options.Json) return;
   if (!PartNames.empty() && status.Part != CmRunStatus::NoPart && status.Part != LastPart &&
       status.Part < static_cast<int>(PartNames.size())) {
@@ -138,6 +139,13 @@ void TDownloadRun::TextChanged() {
     Progress.Message(std::string("qmss download: done") + (PartNames.empty() ? "" : ", every part verified") + " (" +
                      state + ")");
     Host.Finish(ExitDone);
+  } else if (Started && !Stopping && !Host.Finished() && status.Phase == CmPhase::Failed &&
+             (status.FailCause == CmFailCause::Route || status.FailCause == CmFailCause::Protection)) {
+    // The channel gave the run up by its own rule; a port failure ends it
+    // through the port's error instead.
+    GaveUpCode = status.FailCause == CmFailCause::Protection ? ExitProtected : ExitFailed;
+    GaveUpWhy = status.LastFailure.substr(0, status.LastFailure.find_first_of("\r\n"));
+    Host.Finish(GaveUpCode);
   }
   PostDraw();
 }

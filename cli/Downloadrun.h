@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Clihost.h"
+#include "cli/Commands.h"
 #include "cli/Loglines.h"
 #include "cli/Progress.h"
 #include "core/Runmeter.h"
@@ -58,6 +59,13 @@ class TDownloadRun {
   bool PortFailed();
   // Whether the device answered on a port that failed since.
   bool AnsweredBefore() const { return AnsweredBeforeFlag; }
+  // The channel gave the run up by its own rule (a route that did not hold,
+  // read protection): the exit code for it and the line that says why;
+  // and whether the run had sent data to the device before.
+  bool GaveUp() const { return GaveUpCode != ExitDone; }
+  int GaveUpExitCode() const { return GaveUpCode; }
+  const std::string& GaveUpLine() const { return GaveUpWhy; }
+  bool SentData() const { return SentDataFlag; }
 
   // The run has ended with code (why: the error that ended it, if any;
   // deviceAnswered: the device took part, so a run that did not complete
@@ -105,6 +113,9 @@ class TDownloadRun {
   std::string LastHeardWhere;
   int32_t RunsBefore = 0;
   int LastPart = -2;
+  int GaveUpCode = 0;
+  std::string GaveUpWhy;
+  bool SentDataFlag = false;
   int Attempts = 0;
   int Retries = 0;  // over every attempt
   std::chrono::steady_clock::time_point StartTime;

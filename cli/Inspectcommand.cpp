@@ -222,6 +222,10 @@ TChannelFactory K7310Factory(std::shared_ptr<CmK7310Job> job) {
 
 std::string SilenceText(const CmK7310Unit& unit) {
   if (unit.Skipped) return "not reached: the main processor did not answer";
+  if (unit.Silence == CmSilence::RouteNotHeld) return "not reached: the route did not hold, the main processor answered";
+  if (unit.Unsettled)
+    return "reads at device address " + Hex(K7310FlashBase + unit.UnsettledOffset, 8) + " did not agree " +
+           std::to_string(CmRead7310::ReadsToAgree) + " times: check the line";
   if (unit.Silence == CmSilence::WrongLine)
     return "answers at the wrong rate or parity: check --baud and --parity against the boot loader's";
   return "no answer";
@@ -395,7 +399,8 @@ int ReadK7310(const TInspectArgs& a, const TLineOptions& line) {
         return v;
       }
       if (!unit.Complete) {
-        v.Code = ExitNoAnswer;
+        // The device answered, but not this processor's boot loader, or not the same twice.
+        v.Code = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? ExitFailed : ExitNoAnswer;
         v.Outcome = TRunVerdict::Failed;
         v.Cause = name + ": " + SilenceText(unit) + "; nothing written (give --processors without " +
                   ProcessorWords[p] + " to back up the others)";
@@ -507,8 +512,8 @@ int VerifyK7310(const TInspectArgs& a, const TLineOptions& line, const std::stri
         code = ExitProtected;
         if (v.Cause.empty() || v.Code < code) v.Cause = "the device refuses to be read (read protection)";
       } else if (!unit.Complete) {
-        code = ExitNoAnswer;
-        if (v.Code < code) v.Cause = name + ": " + SilenceText(unit);
+        code = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? ExitFailed : ExitNoAnswer;
+        if (v.Code < code || v.Cause.empty()) v.Cause = name + ": " + SilenceText(unit);
       } else if (unit.Differences > 0) {
         code = ExitDiffers;
         if (v.Code < code) v.Cause = "the device differs from the file";

@@ -15,7 +15,7 @@ bool IsReplyFailure(const std::string& line) {
   using namespace SwDl7310Log;
   for (const TAwaitedReply& reply : {EraseCommand, ErasePage, WriteCommand, WriteAddress, WriteData, ReadCommand,
                                      ReadAddress, ReadLength, VerifyCommand, VerifyAddress, VerifyLength, GoCommand,
-                                     GoAddress}) {
+                                     GoAddress, RouteCheckCommand, RouteCheckAddress}) {
     std::string timeout = reply.TimeoutText;
     while (!timeout.empty() && (timeout.back() == '\n' || timeout.back() == '\r')) timeout.pop_back();
     if (StartsWith(line, reply.NoAckPrefix) || line == timeout) return true;

@@ -3,8 +3,11 @@
 // or reads the parts a file holds and compares them with it (verify). It
 // never erases or writes. Every processor it opened is started again with Go,
 // and a run that reached the device ends with the final reboot, so that the
-// device runs again as after a download. One state per Step, blocking reads
-// as in the download channel.
+// device runs again as after a download. The connect, the route check, Go and
+// the final reboot are the K7310 link's (Commlink7310.h), as in the download.
+// One state per Step, blocking reads as in the download; a step of the
+// reading carries whole blocks, so that the worker's pause after each step
+// does not slow the line down.
 #pragma once
 
 #include <atomic>
@@ -13,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/Commbase.h"
+#include "comm/Commlink7310.h"
 #include "comm/K7310map.h"
 #include "comm/Runstatus.h"
 
@@ -23,8 +26,9 @@ struct TAwaitedReply;
 enum class CmK7310Task : uint8_t { Identify, Read, Verify };
 
 // Why a processor gave nothing: it did not answer its connect at all, or what
-// came was no boot-loader answer (another rate or parity on the line).
-enum class CmSilence : uint8_t { None, NoAnswer, WrongLine };
+// came was no boot-loader answer (another rate or parity on the line), or the
+// main processor answered in its place (its route did not hold).
+enum class CmSilence : uint8_t { None, NoAnswer, WrongLine, RouteNotHeld };
 
 // What the run found of one processor.
 struct CmK7310Unit {
@@ -44,6 +48,10 @@ struct CmK7310Unit {
   std::vector<uint8_t> Flash;         // what was read, Length bytes (verify: blocks not read stay 0xFF)
   bool Protected = false;             // Read Memory refused: read protection
   bool Complete = false;              // every block wanted was read
+  // A block whose reads did not agree within ReadsToAgree: nothing of the
+  // processor counts as read.
+  bool Unsettled = false;
+  int64_t UnsettledOffset = -1;
   int64_t FirstDifference = -1;       // verify: offset of the first differing byte
   int64_t Differences = 0;            // verify: differing bytes
 };
@@ -58,46 +66,44 @@ struct CmK7310Job {
   CmK7310Unit Units[K7310ProcessorCount];
 };
 
-class CmRead7310 : public CmBase {
+class CmRead7310 : public CmLink7310 {
  public:
   static constexpr int8_t Ready = 1;
   static constexpr int8_t Start = 2;
   static constexpr int8_t Error = 3;  // the port is absent: waiting for it
   static constexpr int8_t Connect = 4;
   static constexpr int8_t ConnectReply = 5;
-  static constexpr int8_t GetCommand = 6;
-  static constexpr int8_t GetReply = 7;
-  static constexpr int8_t VersionCommand = 8;
-  static constexpr int8_t VersionReply = 9;
-  static constexpr int8_t IdCommand = 10;
-  static constexpr int8_t IdReply = 11;
-  static constexpr int8_t ReadCommand = 12;
-  static constexpr int8_t ReadCommandAck = 13;
-  static constexpr int8_t ReadAddress = 14;
-  static constexpr int8_t ReadAddressAck = 15;
-  static constexpr int8_t ReadLength = 16;
-  static constexpr int8_t ReadLengthAck = 17;
-  static constexpr int8_t ReadData = 18;
-  static constexpr int8_t GoCommand = 19;
-  static constexpr int8_t GoCommandAck = 20;
-  static constexpr int8_t GoAddress = 21;
-  static constexpr int8_t GoAddressAck = 22;
-  static constexpr int8_t NextProcessor = 23;
-  static constexpr int8_t FinalEscape = 24;
-  static constexpr int8_t FinalEscapeReply = 25;
-  static constexpr int8_t FinalConnect = 26;
-  static constexpr int8_t FinalConnectReply = 27;
-  static constexpr int8_t FinalGoCommand = 28;
-  static constexpr int8_t FinalGoCommandAck = 29;
-  static constexpr int8_t FinalGoAddress = 30;
-  static constexpr int8_t FinalGoAddressAck = 31;
+  static constexpr int8_t RouteCheck = 6;
+  static constexpr int8_t ReleaseMain = 7;
+  static constexpr int8_t GetCommand = 8;
+  static constexpr int8_t GetReply = 9;
+  static constexpr int8_t VersionCommand = 10;
+  static constexpr int8_t VersionReply = 11;
+  static constexpr int8_t IdCommand = 12;
+  static constexpr int8_t IdReply = 13;
+  // Read Memory of whole blocks, as many as StepBudgetMs allows.
+  static constexpr int8_t ReadBlocks = 14;
+  static constexpr int8_t GoCommand = 15;
+  static constexpr int8_t GoCommandAck = 16;
+  static constexpr int8_t GoAddress = 17;
+  static constexpr int8_t GoAddressAck = 18;
+  static constexpr int8_t NextProcessor = 19;
+  static constexpr int8_t FinalEscape = 20;
+  static constexpr int8_t FinalEscapeReply = 21;
+  static constexpr int8_t FinalConnect = 22;
+  static constexpr int8_t FinalConnectReply = 23;
+  static constexpr int8_t FinalGoCommand = 24;
+  static constexpr int8_t FinalGoCommandAck = 25;
+  static constexpr int8_t FinalGoAddress = 26;
+  static constexpr int8_t FinalGoAddressAck = 27;
 
-  // Connect replies that may fail in a row before a processor counts as not
-  // answering. The main processor's wake-up and a route echo are no failure.
-  static constexpr int ConnectAttempts = 8;
-  // Failed replies in a row (Read Memory refused with a NACK each time)
-  // after which a processor counts as read-protected.
-  static constexpr int RefusalsForProtection = 6;
+  // A read waits this long for an answer (plus the wire time of a block on a
+  // slow line): a lost answer costs less than in the download.
+  static constexpr uint32_t AnswerMs = 200;
+  // A step of the reading ends after the block that passes this much time.
+  static constexpr int StepBudgetMs = 50;
+  // Reads of one block that may disagree before it counts as unsettled.
+  static constexpr int ReadsToAgree = 8;
 
   CmRead7310(TModel& model, PortSettings* settings, std::shared_ptr<CmK7310Job> job);
 
@@ -105,44 +111,41 @@ class CmRead7310 : public CmBase {
   void Step() override;
   void UpdateStatus() override;
   void Command(int code) override;
-  int GetState() override { return State; }
+  int GetState() override { return State_; }
   CmRunStatus RunStatus() const;
 
  private:
-  void OpenLine();
-  void WaitForPort();
+  int8_t OpenedState() override { return Ready; }
 
   int8_t Perform(int8_t state);
   int8_t StartRun();
   int8_t FirstProcessorFrom(int p) const;  // 0 when none
-  int8_t SendConnectByte();
-  int8_t TakeConnectReply();
-  int8_t ConnectFailed(bool gotBytes);
-  int8_t Opened();
   int8_t TakeGetReply();
   int8_t TakeVersionReply();
   int8_t TakeIdReply();
   int8_t NextBlockOrGo();
-  int8_t TakeReadCommandAck();
+  int8_t ReadSomeBlocks();
+  int8_t ReadOneBlock();
+  // A block read whole: kept once two reads agree (a backup), or once it
+  // equals the file or two reads agree on how it differs (verify).
   int8_t TakeBlock();
-  int8_t GoAcknowledged();
+  int8_t Unsettled();
   int8_t AfterProcessor();
-  int8_t TakeFinalEscapeReply();
-  int8_t TakeFinalConnectReply();
-  int8_t FinalGoAcknowledged();
 
-  bool Acknowledged(const TAwaitedReply& reply, int* got = nullptr);
-  bool ReadExactly(uint8_t* buffer, int32_t count, const char* countPrefix);
-  int8_t Retry(int8_t commandState);
-  void SendBytes(std::initializer_list<uint8_t> bytes);
-  void SendCommandFrame(uint8_t code);
-  void SendAddress(uint32_t address);
-  void SendWakeUp();
-  int ReadByte();
-  void WaitForRouteRelease();
-  void Pause(int ms);
-  void LogLine(const std::string& text);
-  void Advance(int8_t next);
+  // What follows the link's shared states.
+  int8_t ProcessorOpened() override;
+  int8_t ConnectGaveUp() override;
+  // Every processor: a run goes on to the next one, and says which did not answer.
+  bool ConnectsAreCounted() const override { return true; }
+  int8_t ProcessorStarted() override { return AfterProcessor(); }
+  // The sixth failure in a row opens the session again and carries on where
+  // it was: a restart would read everything again.
+  int8_t TooManyFailures(CmNextFrame next) override;
+  void RebootDone() override { RunCompleted = true; }
+  int8_t ReopenedState(bool requested) override { return requested ? Start : Ready; }
+  PortTimeouts AnswerTimeouts() const override { return ReadTimeouts(Settings->BaudRate, AnswerMs); }
+  // Resync waits for the line to be quiet anyway: a short pause before it.
+  int RetryPauseMs() const override { return 20; }
 
   // Verify: whether the file holds data in the block at offset, and the file's byte.
   bool FileHoldsBlock(int32_t offset, int32_t length) const;
@@ -152,31 +155,11 @@ class CmRead7310 : public CmBase {
   CmK7310Unit& Unit() { return Job->Units[Processor - 1]; }
 
   std::shared_ptr<CmK7310Job> Job;
-  std::atomic<int8_t> State{Ready};
-  int8_t StepState = Ready;
-  int8_t Processor = 0;  // 1..4, 0 none
-  bool Routed = false;
-  bool LineMayBeRouted = false;
   bool AnyAnswered = false;  // some processor opened a session: the run ends with the final reboot
-  int32_t Offset = 0;
-  int32_t CurLength = 0;
-  int RetryCount = 0;
-  int ConnectFailures = 0;
-  bool ConnectGotBytes = false;  // bytes came during the failed connects
-  int Refusals = 0;              // NACKs in a row to Read Memory
-  // A block is taken as read once the next command's acknowledge comes as the
-  // first byte: a noise byte before the block shifted it and leaves its last
-  // bytes behind, which that acknowledge read then meets; the blocks are then
-  // read again from the one before the last.
-  int32_t Unconfirmed = -1;  // where to read again from; -1: no block just read
-  int32_t LastBlock = -1;     // the offset of the last block read of this part
-  void RollBack();
-  // Verify: a block that differs from the file is read again; it counts
-  // once two reads agree, so that a byte hurt on the line is no difference.
+  // The last read of the block at SuspectOffset that is not taken yet, and
+  // how many reads of it there were.
   std::vector<uint8_t> Suspect;
   int32_t SuspectOffset = -1;
+  int ReadsOfBlock = 0;
   bool RunCompleted = false;
-  CmRunHistory History;
-  uint8_t RxBuffer[256] = {};
-  uint8_t TxBuffer[8] = {};
 };

@@ -14,48 +14,28 @@
 
 namespace {
 
-// Bytes of the boot-loader dialogue.
-constexpr uint8_t Sync = 0x7F;
-constexpr uint8_t Ack = 0x79;
-constexpr uint8_t Nack = 0x1F;
-constexpr uint8_t Asleep = 0x16;  // the main processor runs its program: wake it up
-constexpr uint8_t Escape = 0x1B;
-constexpr uint8_t EscapeReply = 0x1A;
-constexpr uint8_t EraseCode = 0x43;
-constexpr uint8_t WriteCode = 0x31;
-constexpr uint8_t ReadCode = 0x11;
-constexpr uint8_t GoCode = 0x21;
-constexpr uint8_t FirstRouteByte = 0x11;  // processor p is selected by p + 0x0F
-constexpr uint8_t LastRouteByte = 0x13;
-
 constexpr uint32_t FlashBase = K7310FlashBase;  // every processor is programmed from here
-constexpr int32_t MaxBlock = 256;
-constexpr int MaxRetries = 5;
 
 constexpr const K7310Processor* Processors = K7310Processors;
 
-uint8_t RouteByte(int processor) { return static_cast<uint8_t>(processor + 0x0F); }
+constexpr CmLinkStates LinkStates{
+    CmSwDl7310::Ready, CmSwDl7310::Start,
+    CmSwDl7310::Connect, CmSwDl7310::ConnectReply, CmSwDl7310::RouteCheck, CmSwDl7310::ReleaseMain,
+    CmSwDl7310::GoCommand, CmSwDl7310::GoCommandAck, CmSwDl7310::GoAddress, CmSwDl7310::GoAddressAck,
+    CmSwDl7310::NextProcessor,
+    CmSwDl7310::FinalEscape, CmSwDl7310::FinalEscapeReply, CmSwDl7310::FinalConnect, CmSwDl7310::FinalConnectReply,
+    CmSwDl7310::FinalGoCommand, CmSwDl7310::FinalGoCommandAck, CmSwDl7310::FinalGoAddress,
+    CmSwDl7310::FinalGoAddressAck};
 
 }  // namespace
 
-CmSwDl7310::CmSwDl7310(TModel& model, PortSettings* settings) : CmBase(model, settings, Error) {
+CmSwDl7310::CmSwDl7310(TModel& model, PortSettings* settings) : CmLink7310(model, settings, Error, LinkStates) {
   Status().Medium = "Serial";
   for (int i = 0; i < 4; ++i) {
     RangeStart[i] = Processors[i].RangeStart;
     RangeSize[i] = Processors[i].RangeSize;
     PageSize[i] = Processors[i].PageSize;
   }
-}
-
-PortTimeouts CmSwDl7310::ReadTimeouts(int32_t baudRate) {
-  PortTimeouts timeouts;
-  timeouts.ReadTotalConstant = 1000;
-  if (baudRate <= 0) return timeouts;
-  const int64_t bitsPerByte = 11;
-  const int64_t blockWireMs = MaxBlock * bitsPerByte * 1000 / baudRate;
-  if (blockWireMs * 3 > 1000 * 2)  // ms per byte, rounded up
-    timeouts.ReadTotalMultiplier = static_cast<uint32_t>((bitsPerByte * 1000 + baudRate - 1) / baudRate);
-  return timeouts;
 }
 
 void CmSwDl7310::Open(CmConfig* config) {
@@ -66,20 +46,9 @@ void CmSwDl7310::Open(CmConfig* config) {
 
 int8_t CmSwDl7310::OpenedState() { return Model.SwDl.HasData() ? Ready : NoFile; }
 
-void CmSwDl7310::OpenLine() {
-  OpenPort();
-  ApplySettings();
-  ApplyTimeouts(ReadTimeouts(Settings->BaudRate), CommText::CouldNotApplyTimeouts);
-}
-
-void CmSwDl7310::WaitForPort() {
-  bool requested = false;
-  if (!ReopenStep(requested)) return;
-  Processor = 0;
-  const bool hasData = Model.SwDl.HasData();
-  const int8_t next = !hasData ? NoFile : requested ? Start : Ready;
-  int8_t expected = Error;
-  if (State_.compare_exchange_strong(expected, next) && next == Start) History.Started();
+int8_t CmSwDl7310::ReopenedState(bool requested) {
+  if (!Model.SwDl.HasData()) return NoFile;
+  return requested ? Start : Ready;
 }
 
 // Command runs on the host thread, also while a step is in progress, and never
@@ -124,7 +93,7 @@ void CmSwDl7310::Step() {
   if (StepState == NoFile || StepState == Ready) WatchForHangup(StepState);
   int8_t next = StepState;
   const bool idle = StepState == NoFile || StepState == Ready || StepState == Error ||
-                    StepState < 0 || StepState > FinalGoAddressAck;
+                    StepState < 0 || StepState > ProtectionCheck;
   if (!idle) {
     Image = Model.SwDl.CurrentImage();
     if (StepState != Start && Image != RunImage) {
@@ -143,9 +112,11 @@ void CmSwDl7310::Step() {
     if (State_.compare_exchange_strong(expected, next)) {
       if (RunCompleted) ++DoneCount;
       if (RunEnded) History.Completed();
+      if (GaveUpCause != CmFailCause::None) History.GaveUp(GaveUpCause);
     }
     RunCompleted = false;
     RunEnded = false;
+    GaveUpCause = CmFailCause::None;
   }
   // The abort check. The stop has already put State_ to 1.
   if (AbortRequest.exchange(false)) {
@@ -154,15 +125,16 @@ void CmSwDl7310::Step() {
   }
 }
 
-// The state table.
+// The state table of the download's own states; the connect, the route
+// check, Go and the final reboot are the link's (PerformLink).
 int8_t CmSwDl7310::Perform(int8_t state) {
+  namespace Log = SwDl7310Log;
   switch (state) {
     case Start: return StartRun();
-    case Connect: return SendConnectByte();
-    case ConnectReply: return TakeConnectReply();
 
-    case EraseCommand: SendCommandFrame(EraseCode); return EraseCommandAck;
-    case EraseCommandAck: return Acknowledged(SwDl7310Log::EraseCommand) ? ErasePage : Retry(EraseCommand);
+    case EraseCommand: SendCommandFrame(K7310Byte::Erase); return EraseCommandAck;
+    case EraseCommandAck:
+      return Acknowledged(Log::EraseCommand) ? ErasePage : Retry(EraseCommand, CmNextFrame::PageList, true);
     case ErasePage:
       ClearFrame();
       Append(0x00);  // one page
@@ -172,52 +144,47 @@ int8_t CmSwDl7310::Perform(int8_t state) {
       return ErasePageAck;
     case ErasePageAck: return ErasePageAcknowledged();
 
-    case WriteCommand: SendCommandFrame(WriteCode); return WriteCommandAck;
-    case WriteCommandAck: return Acknowledged(SwDl7310Log::WriteCommand) ? WriteAddress : Retry(WriteCommand);
+    case WriteCommand: SendCommandFrame(K7310Byte::Write); return WriteCommandAck;
+    case WriteCommandAck:
+      return Acknowledged(Log::WriteCommand) ? WriteAddress : Retry(WriteCommand, CmNextFrame::Address, true);
     case WriteAddress: SendAddress(FlashBase + static_cast<uint32_t>(Offset)); return WriteAddressAck;
-    case WriteAddressAck: return Acknowledged(SwDl7310Log::WriteAddress) ? WriteData : Retry(WriteCommand);
+    case WriteAddressAck:
+      return Acknowledged(Log::WriteAddress) ? WriteData : Retry(WriteCommand, CmNextFrame::WriteData);
     case WriteData: return SendWriteData();
     case WriteDataAck:
-      if (!Acknowledged(SwDl7310Log::WriteData)) return Retry(WriteCommand);
+      if (!Acknowledged(Log::WriteData)) return Retry(WriteCommand, CmNextFrame::Command);
       RetryCount = 0;
       return ReadCommand;
 
     case ReadCommand:
       // State_ moves on before the send, so that a port error leaves it at 17.
       Advance(ReadCommandAck);
-      SendCommandFrame(ReadCode);
+      SendCommandFrame(K7310Byte::Read);
       return ReadCommandAck;
-    case ReadCommandAck: return Acknowledged(SwDl7310Log::ReadCommand) ? ReadAddress : Retry(ReadCommand);
+    case ReadCommandAck:
+      return Acknowledged(Log::ReadCommand) ? ReadAddress : Retry(ReadCommand, CmNextFrame::Address, true);
     case ReadAddress: SendAddress(FlashBase + static_cast<uint32_t>(Offset)); return ReadAddressAck;
-    case ReadAddressAck: return Acknowledged(SwDl7310Log::ReadAddress) ? ReadLength : Retry(ReadCommand);
-    case ReadLength: SendBytes({static_cast<uint8_t>(CurLength - 1), static_cast<uint8_t>(~(CurLength - 1))}); return ReadLengthAck;
-    case ReadLengthAck: return Acknowledged(SwDl7310Log::ReadLength) ? ReadData : Retry(ReadCommand);
+    case ReadAddressAck:
+      return Acknowledged(Log::ReadAddress) ? ReadLength : Retry(ReadCommand, CmNextFrame::Length);
+    case ReadLength: SendLength(CurLength); return ReadLengthAck;
+    case ReadLengthAck:
+      return Acknowledged(Log::ReadLength) ? ReadData : Retry(ReadCommand, CmNextFrame::ReadData);
     case ReadData: return CompareReadBack();
 
-    case VerifyCommand: SendCommandFrame(ReadCode); return VerifyCommandAck;
-    case VerifyCommandAck: return Acknowledged(SwDl7310Log::VerifyCommand) ? VerifyAddress : Retry(VerifyCommand);
+    case VerifyCommand: SendCommandFrame(K7310Byte::Read); return VerifyCommandAck;
+    case VerifyCommandAck:
+      return Acknowledged(Log::VerifyCommand) ? VerifyAddress : Retry(VerifyCommand, CmNextFrame::Address, true);
     case VerifyAddress: SendAddress(FlashBase + static_cast<uint32_t>(Offset)); return VerifyAddressAck;
-    case VerifyAddressAck: return Acknowledged(SwDl7310Log::VerifyAddress) ? VerifyLength : Retry(VerifyCommand);
-    case VerifyLength: SendBytes({static_cast<uint8_t>(CurLength - 1), static_cast<uint8_t>(~(CurLength - 1))}); return VerifyLengthAck;
-    case VerifyLengthAck: return Acknowledged(SwDl7310Log::VerifyLength) ? VerifyData : Retry(VerifyCommand);
+    case VerifyAddressAck:
+      return Acknowledged(Log::VerifyAddress) ? VerifyLength : Retry(VerifyCommand, CmNextFrame::Length);
+    case VerifyLength: SendLength(CurLength); return VerifyLengthAck;
+    case VerifyLengthAck:
+      return Acknowledged(Log::VerifyLength) ? VerifyData : Retry(VerifyCommand, CmNextFrame::ReadData);
     case VerifyData: return CompareVerifyBlock();
 
-    case GoCommand: SendCommandFrame(GoCode); return GoCommandAck;
-    case GoCommandAck: return Acknowledged(SwDl7310Log::GoCommand) ? GoAddress : Retry(GoCommand);
-    case GoAddress: SendAddress(FlashBase); return GoAddressAck;
-    case GoAddressAck: return Acknowledged(SwDl7310Log::GoAddress) ? GoAcknowledged() : Retry(GoCommand);
-    case NextProcessor: Pause(1000); return Connect;
+    case ProtectionCheck: return CheckProtection();
 
-    case FinalEscape: Pause(100); SendBytes({Escape}); return FinalEscapeReply;
-    case FinalEscapeReply: return TakeFinalEscapeReply();
-    case FinalConnect: Pause(100); SendBytes({Sync}); return FinalConnectReply;
-    case FinalConnectReply: return TakeFinalConnectReply();
-    case FinalGoCommand: SendCommandFrame(GoCode); return FinalGoCommandAck;
-    case FinalGoCommandAck: return ReadByte() == Ack ? FinalGoAddress : FinalConnect;
-    case FinalGoAddress: SendAddress(FlashBase); return FinalGoAddressAck;
-    case FinalGoAddressAck: return FinalGoAcknowledged();
-
-    default: return state;
+    default: return PerformLink(state);
   }
 }
 
@@ -243,6 +210,10 @@ int8_t CmSwDl7310::StartRun() {
   }
   Routed = false;
   RetryCount = 0;
+  CommandRefusals = 0;
+  ConnectFailures = 0;
+  ConnectGotBytes = false;
+  RouteNotHeld = false;
   if (Processor == 0) {
     StatusChanged = true;
     return Ready;
@@ -250,46 +221,26 @@ int8_t CmSwDl7310::StartRun() {
   return Connect;
 }
 
-int8_t CmSwDl7310::SendConnectByte() {
-  Pause(100);
-  if (Processor == 1 || Routed) {
-    SendBytes({Sync});
-  } else {
-    // A route byte whose echo was lost has taken the line all the same, and
-    // the processor behind it ignores the next one: let the route drop first.
-    if (LineMayBeRouted) WaitForRouteRelease();
-    LineMayBeRouted = true;
-    SendBytes({RouteByte(Processor)});
-  }
-  return ConnectReply;
+int8_t CmSwDl7310::ProcessorOpened() {
+  Offset = 0;
+  Model.SwDl.ClearErasedPages();
+  RetryCount = 0;
+  return EraseCommand;
 }
 
-int8_t CmSwDl7310::TakeConnectReply() {
-  const int reply = ReadByte();
-  if (reply < 0) return Connect;
-  const bool toProcessor = Processor == 1 || Routed;
-  if (reply == Asleep && Processor == 1) {
-    SendWakeUp();
-    return Connect;
+int8_t CmSwDl7310::ConnectGaveUp() {
+  const std::string name = ProcessorName();
+  if (RouteNotHeld) {
+    // The line is in the log already: it is the run's failure.
+    History.Failure(RouteNotHeldText());
+    return GiveUp(CmFailCause::Route, "");
   }
-  if (Processor > 1 && reply == RouteByte(Processor)) {
-    Routed = true;
-    return Connect;
-  }
-  if ((reply == Ack || reply == Nack) && toProcessor) {
-    Offset = 0;
-    Model.SwDl.ClearErasedPages();
-    RetryCount = 0;
-    return EraseCommand;
-  }
-  if (reply == Asleep || (reply >= FirstRouteByte && reply <= LastRouteByte) || reply == Ack ||
-      reply == Nack)
-    return ConnectReply;  // read again
-  return Connect;
+  return GiveUp(CmFailCause::Route, name + " did not answer its connect " + std::to_string(ConnectAttempts) +
+                                        " times\r\n");
 }
 
 int8_t CmSwDl7310::ErasePageAcknowledged() {
-  if (!Acknowledged(SwDl7310Log::ErasePage)) return Retry(EraseCommand);
+  if (!Acknowledged(SwDl7310Log::ErasePage)) return Retry(EraseCommand, CmNextFrame::Command);
   Model.SwDl.MarkPageErased(Offset);
   return WriteCommand;
 }
@@ -305,7 +256,7 @@ int8_t CmSwDl7310::SendWriteData() {
 }
 
 int8_t CmSwDl7310::CompareReadBack() {
-  if (!ReadBlock(SwDl7310Log::ReadBackCount)) return Retry(ReadCommand);
+  if (!ReadBlock(SwDl7310Log::ReadBackCount)) return Retry(ReadCommand, CmNextFrame::Command);
   if (FirstDifference() >= 0) {
     // Erase the block's page and write it again; not counted as a failure.
     Offset -= Offset % PageSize[Processor - 1];
@@ -320,7 +271,7 @@ int8_t CmSwDl7310::CompareReadBack() {
 }
 
 int8_t CmSwDl7310::CompareVerifyBlock() {
-  if (!ReadBlock(SwDl7310Log::VerifyCount)) return Retry(VerifyCommand);
+  if (!ReadBlock(SwDl7310Log::VerifyCount)) return Retry(VerifyCommand, CmNextFrame::Command);
   if (FirstDifference() >= 0) {
     // The whole part is written again.
     Offset = 0;
@@ -336,15 +287,16 @@ int8_t CmSwDl7310::CompareVerifyBlock() {
   return GoCommand;
 }
 
-int8_t CmSwDl7310::GoAcknowledged() {
-  // After a Go the device routes the line back to the main processor.
-  LineMayBeRouted = false;
+int8_t CmSwDl7310::ProcessorStarted() {
   if (Processor >= 5) return FinalEscape;
   StatusChanged = true;
   for (int p = Processor; p <= 4; ++p) {
     if (HasPart[p - 1]) {
       Processor = static_cast<int8_t>(p);
       Routed = false;
+      ConnectFailures = 0;
+      ConnectGotBytes = false;
+      RouteNotHeld = false;
       return NextProcessor;
     }
   }
@@ -353,113 +305,48 @@ int8_t CmSwDl7310::GoAcknowledged() {
   return Ready;
 }
 
-int8_t CmSwDl7310::TakeFinalEscapeReply() {
-  if (ReadByte() != EscapeReply) return FinalEscape;
-  Advance(FinalConnect);
-  SendWakeUp();
-  return FinalConnect;
-}
-
-int8_t CmSwDl7310::TakeFinalConnectReply() {
-  const int reply = ReadByte();
-  if (reply < 0) return FinalConnect;
-  return reply == Ack || reply == Nack ? FinalGoCommand : FinalEscape;
-}
-
-int8_t CmSwDl7310::FinalGoAcknowledged() {
-  if (ReadByte() != Ack) return FinalConnect;
-  StatusChanged = true;
+void CmSwDl7310::RebootDone() {
   RunCompleted = true;
   RunEnded = true;
+}
+
+// The sixth failure since the last reset point restarts the run; but when
+// all six were refusals of a command, a device that refuses Read Memory too
+// is read-protected, and a restart would only meet the same refusals.
+int8_t CmSwDl7310::TooManyFailures(CmNextFrame) {
+  if (CommandRefusals < RefusalsForProtection) return Start;
+  LastRefused = StepState == EraseCommandAck ? "Erase" : StepState == WriteCommandAck ? "Write Memory" : "Read Memory";
+  return ProtectionCheck;
+}
+
+int8_t CmSwDl7310::CheckProtection() {
+  Pause(100);
+  CmNextFrame next = CmNextFrame::Command;
+  const TProbe probe = ReadProbe(FlashBase, nullptr, nullptr, next);
+  if (probe != TProbe::Refused) {
+    if (probe == TProbe::Failed) Resync(next);
+    return Start;
+  }
+  const bool written = std::string(LastRefused) != "Read Memory";
+  const std::string what = written ? std::string(LastRefused) + " and Read Memory" : std::string("Read Memory");
+  return GiveUp(CmFailCause::Protection, std::string("the device refuses to be ") + (written ? "written and read" : "read") +
+                                             " (read protection): " + ProcessorName() + " refused " + what + "\r\n");
+}
+
+int8_t CmSwDl7310::GiveUp(CmFailCause cause, const std::string& line) {
+  if (!line.empty()) LogLine(line);
+  GaveUpCause = cause;
+  StatusChanged = true;
   Processor = 0;
   return Ready;
 }
 
-bool CmSwDl7310::Acknowledged(const TAwaitedReply& reply) {
-  const int got = ReadByte();
-  if (got == Ack) return true;
-  if (got < 0) {
-    LogLine(reply.TimeoutText);
-  } else {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%02x\r\n", static_cast<unsigned>(got & 0xFF));
-    LogLine(std::string(reply.NoAckPrefix) + digits);
-  }
-  return false;
-}
-
-bool CmSwDl7310::ReadBlock(const char* countPrefix) {
-  const size_t got = ReadPort(RxBuffer, static_cast<size_t>(CurLength), CommText::CouldNotReadStx);
-  if (static_cast<int32_t>(got) == CurLength) return true;
-  char counts[32];
-  std::snprintf(counts, sizeof counts, "%d %d\r\n", static_cast<int>(got), static_cast<int>(CurLength));
-  LogLine(std::string(countPrefix) + counts);
-  return false;
-}
-
-int8_t CmSwDl7310::Retry(int8_t commandState) {
-  ++RetryCount;
-  if (RetryCount > MaxRetries) return Start;
-  Pause(100);
-  // The command goes out again only once the device has had all of the last
-  // frame: a command that arrives in the middle of a data frame is read as
-  // data, and every reply after it is a NACK.
-  Port.WaitUntilSent();
-  // What is waiting now answers the attempt that failed: the acknowledge
-  // behind a noise byte, the rest of a shifted read, a late answer. Read as
-  // replies to the repeated command they would shift every reply after it,
-  // and the run would only come back in step by restarting.
-  if (Port.IsOpen() && !Port.DiscardInput()) throw ECommError(CommText::CouldNotReadStx);
-  return commandState;
-}
+bool CmSwDl7310::ReadBlock(const char* countPrefix) { return ReadExactly(RxBuffer, CurLength, countPrefix); }
 
 int32_t CmSwDl7310::FirstDifference() const {
   for (int32_t i = 0; i < CurLength; ++i)
     if (RxBuffer[i] != ImageByte(Offset + i)) return i;
   return -1;
-}
-
-void CmSwDl7310::ClearFrame() {
-  Checksum = 0;
-  TxLength = 0;
-}
-
-void CmSwDl7310::Append(uint8_t b) {
-  Checksum ^= b;
-  TxBuffer[TxLength++] = b;
-}
-
-void CmSwDl7310::AppendChecksum() { Append(Checksum); }
-
-void CmSwDl7310::SendFrame() { WritePort(TxBuffer, static_cast<size_t>(TxLength)); }
-
-void CmSwDl7310::SendBytes(std::initializer_list<uint8_t> bytes) {
-  TxLength = 0;
-  for (uint8_t b : bytes) TxBuffer[TxLength++] = b;
-  SendFrame();
-}
-
-void CmSwDl7310::SendCommandFrame(uint8_t code) { SendBytes({code, static_cast<uint8_t>(~code)}); }
-
-void CmSwDl7310::SendAddress(uint32_t address) {
-  ClearFrame();
-  Append(static_cast<uint8_t>(address >> 24));
-  Append(static_cast<uint8_t>(address >> 16));
-  Append(static_cast<uint8_t>(address >> 8));
-  Append(static_cast<uint8_t>(address));
-  AppendChecksum();
-  SendFrame();
-}
-
-void CmSwDl7310::SendWakeUp() {
-  SendBytes({'B', 'O', 'O', 'T'});
-  ReadPort(RxBuffer, sizeof RxBuffer, CommText::CouldNotReadStx);
-  Pause(1000);
-}
-
-int CmSwDl7310::ReadByte() {
-  uint8_t b = 0;
-  return ReadPort(&b, 1, CommText::CouldNotReadStx) == 1 ? b : -1;
 }
 
 uint8_t CmSwDl7310::ImageByte(int32_t offset) const {
@@ -469,38 +356,20 @@ uint8_t CmSwDl7310::ImageByte(int32_t offset) const {
 
 int32_t CmSwDl7310::PartLength() const { return UsedLength[Processor - 1]; }
 
-void CmSwDl7310::Advance(int8_t next) {
-  int8_t expected = StepState;
-  if (State_.compare_exchange_strong(expected, next)) StepState = next;
-}
-
-void CmSwDl7310::WaitForRouteRelease() {
-  // The device counts the silence from the last byte on the line, whichever
-  // way it went: a long read-back keeps the route as much as a command does.
-  Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs));
-  LineMayBeRouted = false;
-}
-
-void CmSwDl7310::Pause(int ms) { Clock().Sleep(std::chrono::milliseconds(ms)); }
-
-void CmSwDl7310::LogLine(const std::string& text) {
-  History.Failure(text);
-  Model.Host().LogWrite(text);
-}
-
 CmRunStatus CmSwDl7310::RunStatus() const {
-  const int state = State_;
+  const int8_t state = State_;
   CmPhase phase = CmPhase::Idle;
+  CmShownState shown{};
   if (state == Error)
     phase = CmPhase::Failed;
-  else if (state == Start || state == Connect || state == ConnectReply)
+  else if (state == Start || state == ProtectionCheck)
     phase = CmPhase::Connecting;
   else if (state >= EraseCommand && state <= ReadData)
     phase = CmPhase::Transferring;
   else if (state >= VerifyCommand && state <= VerifyData)
     phase = CmPhase::Verifying;
-  else if (state >= GoCommand && state <= FinalGoAddressAck)
-    phase = CmPhase::Finishing;
+  else if (ShownLinkState(state, shown))
+    phase = shown.Phase;
   CmRunStatus status = History.Record(phase);
   // The part being connected, written or verified; during Go and the final
   // reboot Processor already names the next one.
@@ -516,36 +385,32 @@ CmRunStatus CmSwDl7310::RunStatus() const {
 
 void CmSwDl7310::UpdateStatus() {
   Model.SwDl.SetRunStatus(RunStatus());
-  const int state = State_;
-  const std::string name = Processor >= 1 && Processor <= 4 ? Processors[Processor - 1].Name : "";
+  const int8_t state = State_;
+  const std::string name = ProcessorName();
   const std::string offset = std::to_string(Offset);
   std::string stateText = "-";
   std::string address;
   std::string unit;
+  CmShownState shown{};
   if (state >= NoFile && state <= VerifyData) unit = name;
   if (state == NoFile) {
     stateText = CmStateText::NoFileForDownload;
   } else if (state == Ready) {
     stateText = CmStateText::DownloadReady(DoneCount);
-  } else if (state == Start) {
+  } else if (state == Start || state == ProtectionCheck) {
     stateText = "Retry";
   } else if (state == Error) {
     // Why the port is absent, after the fixed text.
     stateText = PortErrorText();
-  } else if (state == Connect || state == ConnectReply) {
-    stateText = "Connecting";
   } else if (state >= EraseCommand && state <= ReadData) {
     stateText = "Downloading";
     address = offset;
   } else if (state >= VerifyCommand && state <= VerifyData) {
     stateText = "Verifying";
     address = offset;
-  } else if (state >= GoCommand && state <= NextProcessor) {
-    stateText = "Re-booting device";
-  } else if (state >= FinalEscape && state <= FinalConnectReply) {
-    stateText = "Final reboot: Connecting";
-  } else if (state >= FinalGoCommand && state <= FinalGoAddressAck) {
-    stateText = "Final reboot";
+  } else if (ShownLinkState(state, shown)) {
+    stateText = shown.Text;
+    unit = shown.OnPart ? name : "";
   }
   Model.SwDl.StateText.Set(stateText);
   Model.SwDl.AddressText.Set(address);

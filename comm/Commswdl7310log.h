@@ -26,6 +26,12 @@ inline constexpr TAwaitedReply VerifyLength{"VerRdMemLen: No Ack: ", "VerRdMemLe
 inline constexpr TAwaitedReply GoCommand{"GoComm: No Ack: ", "GoComm: Timeout\r\n"};
 inline constexpr TAwaitedReply GoAddress{"GoAck: No Ack: ", "GoAck: Timeout\r\n"};
 
+// The route check before the first erase of a processor behind the main
+// processor: a read of one byte that only the main processor's boot loader
+// takes. A refused address is its good answer and writes no line.
+inline constexpr TAwaitedReply RouteCheckCommand{"RouteRdMemComm: No Ack: ", "RouteRdMemComm: Timeout\r\n"};
+inline constexpr TAwaitedReply RouteCheckAddress{"RouteRdMemAddr: No Ack: ", "RouteRdMemAddr: Timeout\r\n"};
+
 inline constexpr const char* ReadBackCount = "RdMemData: Length: ";
 inline constexpr const char* VerifyCount = "VerRdMemData: Length: ";
 }  // namespace SwDl7310Log

@@ -31,5 +31,11 @@ CmRunStatus CmRunHistory::Record(CmPhase phase) const {
   status.CompletedRuns = Completions;
   status.LastFailure = LastFailure;
   if (status.Phase == CmPhase::Failed) status.Cause = Cause;
+  if (phase == CmPhase::Failed) {
+    status.FailCause = CmFailCause::Port;  // the channel waits for its port
+  } else if (status.Phase == CmPhase::Failed) {
+    const CmFailCause kind = Kind;
+    status.FailCause = kind == CmFailCause::None ? CmFailCause::Port : kind;
+  }
   return status;
 }

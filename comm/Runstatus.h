@@ -21,6 +21,15 @@ enum class CmPhase : uint8_t {
 
 const char* PhaseName(CmPhase phase);  // "idle", "connecting", ...
 
+// Why the last run failed. The port's failure is the one every channel may
+// meet; the others are a channel's own rules for giving a run up.
+enum class CmFailCause : uint8_t {
+  None,        // the run did not fail
+  Port,        // the port failed (a cable pulled, an adapter gone)
+  Route,       // a processor behind the main processor was not reached: its route did not hold, or it never answered
+  Protection,  // the device refuses to be written and read (read protection)
+};
+
 // Whether a run is under way (connecting to finishing); the other phases are
 // a channel at rest and how its last run ended.
 bool IsRunPhase(CmPhase phase);
@@ -38,21 +47,25 @@ struct CmRunStatus {
   // Failed by the channel's own rule, not by its port: why, in a technician's
   // words (the bar reads "Failed: <cause>"); empty otherwise.
   std::string Cause;
+  // Phase Failed: why; LastFailure then holds the line that says so.
+  CmFailCause FailCause = CmFailCause::None;
 
   bool operator==(const CmRunStatus&) const = default;
 };
 
 // What a channel keeps of its runs between two records: how the last run
-// ended, how many completed, the last failure line and the cause of a run the
-// channel failed. The outcome and the count are written by the steps and by
-// Command (host thread); the failure line and the cause by the steps and Open
-// only (and by Command at a start, while no step runs a run), and read in
+// ended (and why it failed), how many completed, the last failure line and
+// the cause of a run the channel failed. The outcome, the kind of failure and
+// the count are written by the steps and by Command (host thread); the failure
+// line and the cause by the steps and Open only (and by Command at a start,
+// while no step runs a run), and read in
 // UpdateStatus, while the worker waits.
 class CmRunHistory {
  public:
   void Started() {
     Cause.clear();
     Outcome = CmPhase::Idle;
+    Kind = CmFailCause::None;
   }
   void Completed() {
     ++Completions;
@@ -62,22 +75,30 @@ class CmRunHistory {
   // The port failed during the run.
   void Failed() {
     Cause.clear();
-    Outcome = CmPhase::Failed;
+    GaveUp(CmFailCause::Port);
   }
-  // The channel gave the run up by its own rule; cause says why. Steps only.
+  // The channel gave the run up by its own rule; cause says why, in a
+  // technician's words. Steps only.
   void FailedBecause(const std::string& cause) {
     Cause = cause;
+    Outcome = CmPhase::Failed;
+  }
+  // The channel gave the run up by its own rule of this kind; the failure
+  // line (Failure) says why.
+  void GaveUp(CmFailCause kind) {
+    Kind = kind;
     Outcome = CmPhase::Failed;
   }
   // A failure line as the channel logs it; the line end is dropped.
   void Failure(const std::string& line);
 
   // The record for a channel in phase; a channel at rest (Idle) shows how
-  // its last run ended.
+  // its last run ended. A channel in phase Failed waits for its port.
   CmRunStatus Record(CmPhase phase) const;
 
  private:
   std::atomic<CmPhase> Outcome{CmPhase::Idle};
+  std::atomic<CmFailCause> Kind{CmFailCause::None};
   std::atomic<int32_t> Completions{0};
   std::string LastFailure;
   std::string Cause;

@@ -429,9 +429,12 @@ bool TTermiosPort::Flush() {
     if (queued <= 0) return true;
     const Time now = Clock().Now();
     if (now >= deadline) return false;
-    // About as long as the queue needs, checked at least every 20 ms.
+    // About as long as the queue needs, checked at least every 20 ms. A few
+    // bytes (a command, an address) need far less than a millisecond: a
+    // whole one per frame would cost a read of 256-byte blocks some 8% at
+    // 115200 baud.
     TClock::Duration wait = LineWireTime(static_cast<size_t>(queued));
-    wait = std::clamp<TClock::Duration>(wait, std::chrono::milliseconds(1), std::chrono::milliseconds(20));
+    wait = std::clamp<TClock::Duration>(wait, std::chrono::microseconds(100), std::chrono::milliseconds(20));
     Clock().Sleep(std::min<TClock::Duration>(wait, deadline - now));
   }
 }

@@ -590,7 +590,9 @@ TEST_F(Download, AnUnusableIniOrLogIsAUsageError) {
 TEST_F(Download, AnsweringDeviceThatNeverFinishesEndsWithExitOne) {
   const std::string file = Dir.Write("total.hex", TotalFile());
   TSimProcess sim;
-  ASSERT_TRUE(sim.Start(Dir, {"k7310", "--awake", "--nack", "1"})) << sim.Error();
+  // Every acknowledge damaged: the device answers, and nothing it says is one.
+  // (A device that refuses every command is named as read-protected, exit 7.)
+  ASSERT_TRUE(sim.Start(Dir, {"k7310", "--awake", "--corrupt", "1"})) << sim.Error();
   const TQmssResult r = Dir.Run({"download", "k7310", file, "-p", sim.Port(), "--baud", "115200", "--timeout", "5",
                                  "--connect-timeout", "3"});
   EXPECT_EQ(r.ExitCode, 1) << r.Err;

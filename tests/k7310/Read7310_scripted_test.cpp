@@ -2,11 +2,14 @@
 // scripted device on the fake clock: the exact bytes of an identification,
 // that nothing but connects, Get, Get Version, Get ID, Read Memory, Go and
 // the final reboot goes out, read protection after Read Memory is refused
-// six times in a row, a block shifted by a noise byte read again, and a
-// block that differs from the file counted only once two reads agree.
+// six times in a row, a backup that takes a block only once two reads
+// agree, a block that differs from the file counted only once two reads
+// agree, a processor whose route does not hold, and a pulled cable.
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "comm/Channelcodes.h"
 
 #include "comm/Commread7310.h"
 #include "core/Model.h"
@@ -70,38 +73,138 @@ TEST_F(ReadScripted, IdentifySendsConnectGetGetVersionGetIdGoAndTheFinalRebootOn
   EXPECT_EQ(Host.Log(), "");
 }
 
+// A protected part refuses every Read Memory: the route check's six
+// refusals prove nothing either way (and let the run go on, as a protected
+// main processor refuses erase and write too), the read's six mean read
+// protection.
 TEST_F(ReadScripted, SixRefusalsOfReadMemoryMeanReadProtection) {
   Job->Task = CmK7310Task::Read;
-  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i)
+  for (int i = 0; i < 2 * CmRead7310::RefusalsForProtection; ++i)
     Device.Change(TReply::ReadCommand, i, [](Bytes) { return Bytes{0x1F}; });
   Run({1});
   EXPECT_TRUE(Job->Units[1].Protected);
   EXPECT_FALSE(Job->Units[1].Complete);
-  EXPECT_EQ(Device.Count(TReply::ReadCommand), CmRead7310::RefusalsForProtection);
+  EXPECT_EQ(Device.Count(TReply::ReadCommand), 2 * CmRead7310::RefusalsForProtection);
   EXPECT_EQ(Device.Count(TReply::GoCommand), 2) << "the display started again, then the final reboot";
   std::string refusals;
+  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i) refusals += "RouteRdMemComm: No Ack: 1f\r\n";
   for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i) refusals += "RdMemComm: No Ack: 1f\r\n";
   EXPECT_EQ(Host.Log(), refusals);
 }
 
-TEST_F(ReadScripted, ABlockShiftedByANoiseByteIsReadAgain) {
+// A backup takes a block once two reads of it agree: every block is read
+// twice, and a read hurt on the line once more.
+struct BackupCase {
+  const char* Name;
+  int Occurrence;  // which read of the data is hurt, -1 none
+  TScriptedDevice::TChange Change;
+  int Reads;
+  const char* Log;
+};
+
+class BackupScripted : public ReadScripted, public ::testing::WithParamInterface<BackupCase> {};
+
+TEST_P(BackupScripted, ABlockCountsOnceTwoReadsAgree) {
+  const BackupCase& c = GetParam();
   Job->Task = CmK7310Task::Read;
-  // The fourth block comes behind a noise byte: 256 bytes are taken, the
-  // block's last byte is left behind and meets the next command's acknowledge.
-  Device.Change(TReply::ReadData, 3, [](Bytes data) {
-    data.insert(data.begin(), 0x9C);
-    return data;
-  });
+  if (c.Occurrence >= 0) Device.Change(TReply::ReadData, c.Occurrence, c.Change);
   Run({1});
   const CmK7310Unit& display = Job->Units[1];
   EXPECT_TRUE(display.Complete);
-  EXPECT_EQ(display.Flash, Bytes(0x10000, 0xFF)) << "a shifted block was kept";
-  // The shifted block and the one before it are read again.
-  EXPECT_EQ(Device.Count(TReply::ReadData), 0x10000 / 256 + 2);
-  // The left-behind byte is the failed acknowledge; the device, which took
-  // the command, then takes the repeated command as its address and lets it
-  // go at its command time-out, which the retry meets.
-  EXPECT_EQ(Host.Log().rfind("RdMemComm: No Ack: ff\r\n", 0), 0u) << Host.Log();
+  EXPECT_EQ(display.Flash, Bytes(0x10000, 0xFF)) << "a hurt block was kept";
+  EXPECT_EQ(Device.Count(TReply::ReadData), c.Reads);
+  EXPECT_EQ(Host.Log(), c.Log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BackupScripted,
+    ::testing::Values(
+        BackupCase{"Clean", -1, {}, 2 * 256, ""},
+        BackupCase{"BitFlipped", 0, [](Bytes d) { d[5] ^= 0x10; return d; }, 2 * 256 + 1, ""},
+        // The first read of the fourth block comes behind a noise byte: 256
+        // bytes are taken, the block's last byte is left behind and meets the
+        // next command's acknowledge; the acknowledge behind it says that the
+        // device took the command, and the address it waits for is ended
+        // with one the device refuses.
+        BackupCase{"ShiftedByNoise", 6,
+                   [](Bytes d) {
+                     d.insert(d.begin(), 0x9C);
+                     return d;
+                   },
+                   2 * 256 + 1, "RdMemComm: No Ack: ff\r\n"}),
+    [](const ::testing::TestParamInfo<BackupCase>& param) { return std::string(param.param.Name); });
+
+// The route to the display falls back at once, eight times: the main
+// processor's boot loader answers the connect and the route check's read.
+// The display is not reached, and the main processor is started again each
+// time so that its program can route the line.
+TEST_F(ReadScripted, AProcessorWhoseRouteDoesNotHoldIsNotReadFromTheMainProcessor) {
+  Job->Task = CmK7310Task::Read;
+  Device.RoutesThatFallBack = CmRead7310::ConnectAttempts;
+  Run({1});
+  const CmK7310Unit& display = Job->Units[1];
+  EXPECT_FALSE(display.Complete);
+  EXPECT_FALSE(display.Answered);
+  EXPECT_EQ(display.Silence, CmSilence::RouteNotHeld);
+  // One byte read by each route check, nothing else.
+  EXPECT_EQ(Device.Count(TReply::ReadData), CmRead7310::ConnectAttempts);
+  std::string lines;
+  for (int i = 0; i < CmRead7310::ConnectAttempts; ++i)
+    lines += "Route to Display did not hold: the main processor answered\r\n";
+  EXPECT_EQ(Host.Log(), lines);
+}
+
+// A cable pulled in the middle of a read ends the run as it ends a
+// download: the port error is the run's failure, shown once, and the
+// channel waits for its port.
+TEST_F(ReadScripted, APulledCableEndsTheReadWithThePortError) {
+  Job->Task = CmK7310Task::Read;
+  for (bool& w : Job->Wanted) w = false;
+  Job->Wanted[1] = true;
+  Host.Factory = [this](TModel& model, const CmConfig&, PortSettings* settings) -> std::unique_ptr<CmBase> {
+    return std::make_unique<CmRead7310>(model, settings, Job);
+  };
+  Device.Start();
+  Host.StartOn(1, DevicePath, 115200, 'E');
+  Host.PressStart();
+  ASSERT_TRUE(RunUntil([&] { return Device.Count(TReply::ReadData) >= 4; }, 30000));
+  Device.Unplug();
+  ASSERT_TRUE(WaitSettled(*Host.ModelPtr, [&] { return Host.State() == CmState::PortAbsent; }, 30000))
+      << Host.StateText();
+  EXPECT_EQ(Host.RunStatus().Phase, CmPhase::Failed);
+  EXPECT_EQ(Host.RunStatus().FailCause, CmFailCause::Port);
+  ASSERT_EQ(Host.Errors().size(), 1u);
+  EXPECT_EQ(Host.Errors()[0].rfind("Communication: ", 0), 0u) << Host.Errors()[0];
+  const std::vector<std::string> ends = Host.RunEnds();
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_NE(ends[0].find(": failed: Communication: "), std::string::npos) << ends[0];
+  EXPECT_FALSE(Job->Units[1].Complete);
+  Device.Stop();
+  Host.Shutdown();
+}
+
+// The read channel's sixth failed reply in a row opens the session again and
+// carries on where it was (the download restarts its run instead: a backup
+// started again would read everything again). The boot loader, in its
+// session, refuses the second 0x7F, which counts as opened.
+TEST_F(ReadScripted, SixFailuresInARowOpenTheSessionAgainAndCarryOn) {
+  Job->Task = CmK7310Task::Verify;
+  std::map<uint32_t, uint8_t> bytes;
+  for (uint32_t i = 0; i < 16; ++i) bytes[0x08000000 + i] = 0xFF;
+  WriteHexFile(Host.Folder() + "/file.hex", bytes);
+  auto file = std::make_shared<HexFile>(0xB0000, 0x08000000);
+  file->Load(Host.Folder() + "/file.hex");
+  Job->File = file;
+  for (int i = 0; i < 6; ++i) Device.Change(TReply::ReadAddress, i, [](Bytes) { return Bytes{0x1F}; });
+  Run({0});
+  const CmK7310Unit& main = Job->Units[0];
+  EXPECT_TRUE(main.Complete);
+  EXPECT_EQ(main.Differences, 0);
+  EXPECT_EQ(Device.Count(TReply::Connect), 3) << "the first connect, the second, and the final reboot's";
+  EXPECT_EQ(Device.Count(TReply::ReadData), 1);
+  std::string nacks;
+  for (int i = 0; i < 6; ++i) nacks += "RdMemAddr: No Ack: 1f\r\n";
+  EXPECT_EQ(Host.Log(), nacks);
 }
 
 struct DifferenceCase {

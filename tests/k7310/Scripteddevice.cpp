@@ -22,6 +22,8 @@ constexpr uint8_t GetIdCode = 0x02;
 constexpr uint8_t GoCode = 0x21;
 constexpr uint32_t FlashBase = 0x08000000u;
 constexpr size_t PageSize = 2048;
+constexpr uint32_t MainSize = 0x80000;
+constexpr uint32_t OtherSize = 0x10000;  // a processor behind the main processor
 constexpr auto CommandTimeout = std::chrono::milliseconds(500);  // a command whose bytes stop coming is dropped
 }  // namespace
 
@@ -34,9 +36,9 @@ void PrintTo(const TTraceChunk& chunk, std::ostream* out) {
   }
 }
 
-void TScriptedDevice::Change(TReply kind, int occurrence, TChange change) {
+void TScriptedDevice::Change(TReply kind, int occurrence, TChange change, bool taken) {
   std::lock_guard<std::mutex> lock(Lock);
-  Changes[{kind, occurrence}] = std::move(change);
+  Changes[{kind, occurrence}] = {std::move(change), taken};
 }
 
 void TScriptedDevice::Start() {
@@ -85,6 +87,11 @@ std::vector<uint8_t> TScriptedDevice::Memory(uint32_t offset, size_t length) con
   return {Flash.begin() + offset, Flash.begin() + offset + static_cast<long>(length)};
 }
 
+int TScriptedDevice::MainWrites() const {
+  std::lock_guard<std::mutex> lock(Lock);
+  return MainWriteCount;
+}
+
 int TScriptedDevice::Count(TReply kind) const {
   std::lock_guard<std::mutex> lock(Lock);
   auto found = Counts.find(kind);
@@ -131,12 +138,12 @@ void TScriptedDevice::Take(uint8_t byte) {
   if (Stage == TStage::Complement) {
     Stage = TStage::Code;
     if (byte != static_cast<uint8_t>(~Code)) {
-      Send({Nack});
+      Refuse();
       return;
     }
     switch (Code) {
       case EraseCode:
-        if (Reply(TReply::EraseCommand, {Ack})) Expect(TStage::EraseFrame, 3);
+        if (Reply(TReply::EraseCommand, {Ack})) Expect(TStage::EraseCount, 1);
         break;
       case WriteCode:
         if (Reply(TReply::WriteCommand, {Ack})) Expect(TStage::WriteAddress, 5);
@@ -158,7 +165,7 @@ void TScriptedDevice::Take(uint8_t byte) {
         Reply(TReply::Identify, {Ack, 0x01, 0x04, 0x14, Ack});
         break;
       default:
-        Send({Nack});
+        Refuse();
         break;
     }
     return;
@@ -178,7 +185,12 @@ void TScriptedDevice::TakeCode(uint8_t code) {
     return;
   }
   if (!InSession && code >= FirstRouteByte && code <= LastRouteByte) {
-    Reply(TReply::Route, {code});
+    if (Reply(TReply::Route, {code})) {
+      if (RoutesThatFallBack > 0)
+        --RoutesThatFallBack;
+      else
+        Route = code - FirstRouteByte + 1;
+    }
     return;
   }
   if (!InSession && code == 'B') {
@@ -199,34 +211,78 @@ uint32_t TScriptedDevice::FrameAddress() const {
   return (uint32_t{Frame[0]} << 24 | uint32_t{Frame[1]} << 16 | uint32_t{Frame[2]} << 8 | Frame[3]) - FlashBase;
 }
 
+bool TScriptedDevice::AddressValid() const {
+  const uint8_t check = Frame[0] ^ Frame[1] ^ Frame[2] ^ Frame[3];
+  return check == Frame[4] && FrameAddress() < (Route == 0 ? MainSize : OtherSize);
+}
+
+void TScriptedDevice::Refuse() { Reply(TReply::Refusal, {Nack}); }
+
 void TScriptedDevice::FrameDone() {
   const TStage stage = Stage;
   Stage = TStage::Code;
   switch (stage) {
     case TStage::BootRest:
-      if (Frame[0] != 'O' || Frame[1] != 'O' || Frame[2] != 'T') Send({Nack});
+      if (Frame[0] != 'O' || Frame[1] != 'O' || Frame[2] != 'T') Refuse();
       break;
-    case TStage::EraseFrame:
-      for (size_t i = 0; i < PageSize; ++i) Flash[(Frame[1] * PageSize + i) % Flash.size()] = 0xFF;
+    case TStage::EraseCount:
+      // The count, then count + 1 pages and the checksum; 0xFF (a global
+      // erase) then only its confirmation.
+      Needed = Frame[0] == 0xFF ? 2u : Frame[0] + 3u;
+      Stage = TStage::ErasePages;
+      break;
+    case TStage::ErasePages: {
+      uint8_t check = 0;
+      for (size_t i = 0; i + 1 < Frame.size(); ++i) check ^= Frame[i];
+      // A global erase is never what a run asks for: this device refuses it.
+      if (Frame[0] == 0xFF || check != Frame.back()) {
+        Refuse();
+        break;
+      }
+      if (Route == 0) ++MainWriteCount;
+      for (size_t p = 1; p + 1 < Frame.size(); ++p)
+        for (size_t i = 0; i < PageSize; ++i) Flash[(Frame[p] * PageSize + i) % Flash.size()] = 0xFF;
       Reply(TReply::ErasePage, {Ack});
       break;
+    }
     case TStage::WriteAddress:
+      if (!AddressValid()) {
+        Refuse();
+        break;
+      }
       At = FrameAddress();
       if (Reply(TReply::WriteAddress, {Ack})) Expect(TStage::WriteLength, 1);
       break;
     case TStage::WriteLength:
       // The data bytes and the checksum follow the length byte.
-      Expect(TStage::WriteData, Frame[0] + 1u + 1u);
+      Needed = Frame[0] + 1u + 1u + 1u;
+      Stage = TStage::WriteData;
       break;
-    case TStage::WriteData:
-      for (size_t i = 0; i + 1 < Frame.size(); ++i) Flash[(At + i) % Flash.size()] = Frame[i];
+    case TStage::WriteData: {
+      uint8_t check = 0;
+      for (size_t i = 0; i + 1 < Frame.size(); ++i) check ^= Frame[i];
+      if (check != Frame.back()) {
+        Refuse();
+        break;
+      }
+      if (Route == 0) ++MainWriteCount;
+      for (size_t i = 1; i + 1 < Frame.size(); ++i) Flash[(At + i - 1) % Flash.size()] = Frame[i];
       Reply(TReply::WriteData, {Ack});
       break;
+    }
     case TStage::ReadAddress:
+      if (!AddressValid()) {
+        Refuse();
+        break;
+      }
       At = FrameAddress();
       if (Reply(TReply::ReadAddress, {Ack})) Expect(TStage::ReadLength, 2);
       break;
     case TStage::ReadLength: {
+      if (static_cast<uint8_t>(Frame[0] ^ Frame[1]) != 0xFF) {
+        Refuse();
+        break;
+      }
       const size_t n = Frame[0] + 1u;
       if (!Reply(TReply::ReadLength, {Ack})) break;
       std::vector<uint8_t> data(n);
@@ -235,7 +291,14 @@ void TScriptedDevice::FrameDone() {
       break;
     }
     case TStage::GoAddress:
-      if (Reply(TReply::GoAddress, {Ack})) InSession = false;
+      if (!AddressValid()) {
+        Refuse();
+        break;
+      }
+      if (Reply(TReply::GoAddress, {Ack})) {
+        InSession = false;
+        Route = 0;  // the line goes back to the main processor
+      }
       break;
     default:
       break;
@@ -246,7 +309,11 @@ bool TScriptedDevice::Reply(TReply kind, std::vector<uint8_t> normal) {
   std::vector<uint8_t> bytes = normal;
   const int occurrence = Counts[kind]++;
   auto found = Changes.find({kind, occurrence});
-  if (found != Changes.end()) bytes = found->second(normal);
+  bool taken = false;
+  if (found != Changes.end()) {
+    bytes = found->second.first(normal);
+    taken = found->second.second;
+  }
   if (PaceBaud > 0 && kind == TReply::ReadData) {
     // Each byte leaves one 11-bit byte time after the one before it.
     const auto byteTime = std::chrono::microseconds(11'000'000 / PaceBaud);
@@ -259,7 +326,7 @@ bool TScriptedDevice::Reply(TReply kind, std::vector<uint8_t> normal) {
   } else {
     Send(bytes);
   }
-  return bytes == normal;
+  return bytes == normal || taken;
 }
 
 void TScriptedDevice::Send(const std::vector<uint8_t>& bytes) {

@@ -1,9 +1,12 @@
 // A scripted K7310 device at the far end of a scripted port. Its main
 // processor answers the boot-loader commands the download channel uses from a
-// flat memory; outside a session it echoes a route byte (the processor behind
-// it then answers from the same memory), answers Get, Get Version and Get ID
-// as a main processor with product id 0x0414, answers ESC with 0x1A and takes
-// B O O T without a reply. It records every byte in both directions in order
+// flat memory; outside a session it echoes a route byte, and the processor
+// behind it then answers from the same memory, of which it has 64 KiB (an
+// address beyond is refused) until its Go routes the line back. It answers
+// Get, Get Version and Get ID as a main processor with product id 0x0414,
+// answers ESC with 0x1A and takes B O O T without a reply. Its frames are
+// checked as a boot loader checks them: a wrong checksum or complement is
+// refused with a NACK. It records every byte in both directions in order
 // and lets a test change chosen replies. It stands in for the device where a
 // test needs one exact reply to fail. It answers at once, on the port's
 // clock: a command whose bytes stop coming for CommandTimeoutMs is dropped.
@@ -36,6 +39,7 @@ enum class TReply {
   GoCommand,
   GoAddress,
   Identify,  // the whole answer to Get, Get Version or Get ID
+  Refusal,   // a NACK for a frame whose check failed, or an address outside the memory
 };
 
 struct TTraceChunk {
@@ -52,8 +56,10 @@ class TScriptedDevice : public TScriptedLine {
 
   // The occurrence-th reply of this kind (counting from 0) is sent as change
   // makes it. A reply that is no longer the normal one ends the command: the
-  // device then waits for the next command, as a boot loader does.
-  void Change(TReply kind, int occurrence, TChange change);
+  // device then waits for the next command, as a boot loader does. Taken:
+  // the device goes on as after its normal reply, which the line damaged or
+  // lost on the way.
+  void Change(TReply kind, int occurrence, TChange change, bool taken = false);
   // A stopped device takes bytes without answering; Stop also ends a command.
   void Start();
   void Stop();
@@ -65,10 +71,15 @@ class TScriptedDevice : public TScriptedLine {
   // Settings, before Start.
   bool Asleep = false;  // answers 0x7F with 0x16 until it has received B O O T
   int PaceBaud = 0;     // data replies leave no faster than this rate (11-bit bytes); 0 at once
+  // The first this many route bytes are echoed, but the line stays with the
+  // main processor: a route that fell back at once.
+  int RoutesThatFallBack = 0;
 
   std::vector<TTraceChunk> Trace() const;
   std::vector<uint8_t> Memory(uint32_t offset, size_t length) const;
   int Count(TReply kind) const;
+  // Erase and write commands the main processor took while the line was its own.
+  int MainWrites() const;
   // How often the host has tried to open its end of the line.
   int OpenAttempts() const;
 
@@ -79,7 +90,7 @@ class TScriptedDevice : public TScriptedLine {
 
  private:
   // What the device waits for next.
-  enum class TStage { Code, BootRest, Complement, EraseFrame, WriteAddress, WriteLength, WriteData,
+  enum class TStage { Code, BootRest, Complement, EraseCount, ErasePages, WriteAddress, WriteLength, WriteData,
                       ReadAddress, ReadLength, GoAddress };
 
   void Take(uint8_t byte);
@@ -91,17 +102,23 @@ class TScriptedDevice : public TScriptedLine {
   bool Reply(TReply kind, std::vector<uint8_t> normal);
   void Send(const std::vector<uint8_t>& bytes);
   uint32_t FrameAddress() const;
+  // The address frame's checksum is right and the address in the memory of
+  // the processor the line reaches.
+  bool AddressValid() const;
+  void Refuse();
   void Record(bool fromHost, const uint8_t* bytes, size_t count);
 
   mutable std::mutex Lock;  // the channel's thread answers, the test reads
   std::vector<TTraceChunk> Chunks;
-  std::map<std::pair<TReply, int>, TChange> Changes;
+  std::map<std::pair<TReply, int>, std::pair<TChange, bool>> Changes;
   std::map<TReply, int> Counts;
   std::vector<uint8_t> Flash = std::vector<uint8_t>(0x80000, 0xFF);
   bool Running = false;
   bool Plugged = true;
   int Opens = 0;
   bool InSession = false;
+  int Route = 0;  // 0: the main processor; 1 to 3: the processor behind it
+  int MainWriteCount = 0;
   uint8_t Wake[4] = {};
 
   TStage Stage = TStage::Code;

@@ -68,18 +68,6 @@ INSTANTIATE_TEST_SUITE_P(
                         Times(6, "VerRdMemComm: No Ack: 1f\r\n")}),
     [](const ::testing::TestParamInfo<AddedUpFailures>& p) { return p.param.Name; });
 
-// The expected trace of a part behind the main processor: the route byte and
-// its echo, then the dialogue of a main-processor part (connect with 0x7F
-// through Go). Parts of at most 1024 bytes erase page 0 only, whatever the
-// processor's page size.
-std::vector<TTraceChunk> RoutedPartTrace(uint8_t routeByte, const std::vector<uint8_t>& part) {
-  std::vector<TTraceChunk> trace;
-  AppendTrace(trace, true, {routeByte});
-  AppendTrace(trace, false, {routeByte});
-  for (const TTraceChunk& chunk : MainPartTrace(part)) AppendTrace(trace, chunk.FromHost, chunk.Bytes);
-  return trace;
-}
-
 TEST_F(K7310Protocol, ADisplayPartIsRoutedWithItsRouteByteAndEndsWithoutTheFinalReboot) {
   TTestImage image;
   image.Fill(2, 0, 40, 22);

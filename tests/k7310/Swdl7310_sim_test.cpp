@@ -60,15 +60,17 @@ TTestImage FourPartImage(uint64_t seed, int mask = 0xF) {
   return image;
 }
 
-// Every line a failed reply may write.
+// Every line a failed reply may write, and a route check that found the
+// main processor (a route that fell back while a fault kept the line silent).
 bool IsFailureLine(const std::string& line) {
   static const std::regex pattern(
       "(EraseMemComm|EraseMemPageAck|WrMemComm|WrMemAddr|WrMemData|RdMemComm|RdMemAddr|RdMemLen|"
-      "VerRdMemComm|VerRdMemLen|GoComm|GoAck): No Ack: [0-9a-f]{2}\r|"
+      "VerRdMemComm|VerRdMemLen|GoComm|GoAck|RouteRdMemComm|RouteRdMemAddr): No Ack: [0-9a-f]{2}\r|"
       "EraseMemComm: timeout: \r|"
       "(EraseMemPageAck|WrMemComm|WrMemAddr|WrMemData|RdMemComm|RdMemAddr|RdMemLen|VerRdMemComm|"
-      "VerRdMemLen|GoComm|GoAck): Timeout\r|"
-      "(RdMemData|VerRdMemData): Length: [0-9]+ [0-9]+\r");
+      "VerRdMemLen|GoComm|GoAck|RouteRdMemComm|RouteRdMemAddr): Timeout\r|"
+      "(RdMemData|VerRdMemData): Length: [0-9]+ [0-9]+\r|"
+      "Route to (Display|Loadcell communication|Ethernet) did not hold: the main processor answered\r");
   return std::regex_match(line, pattern);
 }
 
@@ -252,12 +254,11 @@ TEST(SimulatedDevice, SixthFailureWhileRoutedToTheDisplayRestartsAtTheMainProces
 }
 
 // A noise byte arrives before the acknowledge of a write command. The
-// acknowledge behind it answers the failed attempt: read as the reply to the
-// repeated command it would put every later reply one off, and the run
-// would come back in step only by restarting. Discarded before the repeat,
-// it costs one more failure (the device, half-way into the address,
-// abandons the repeated command and stays silent) and nothing else.
-TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsTwoFailuresAndNoRestart) {
+// acknowledge behind it says that the device took the command and waits for
+// its address: the link ends that address with one the device refuses, and
+// the repeated command finds the device waiting for a command. One failure,
+// no restart.
+TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsOneFailureAndNoRestart) {
   SimOptions options;
   options.Awake = true;
   auto sim = StartSimulator(options);
@@ -290,9 +291,10 @@ TEST(SimulatedDevice, NoiseBeforeAnAcknowledgeCostsTwoFailuresAndNoRestart) {
   EXPECT_EQ(host.StateText(), ReadyText);
   relay.Stop();
 
-  EXPECT_EQ(host.Host.Log(), "WrMemComm: No Ack: 80\r\nWrMemComm: Timeout\r\n");
+  EXPECT_EQ(host.Host.Log(), "WrMemComm: No Ack: 80\r\n");
   EXPECT_EQ(sim->ConnectOrder(), Strings{"main"});
-  EXPECT_EQ(sim->Counts(SimK7310::Main).Rejected, 0);
+  EXPECT_EQ(sim->Counts(SimK7310::Main).Rejected, 1) << "the address that ended the unfinished command";
+  EXPECT_EQ(sim->Abandoned(), 0);
   EXPECT_EQ(FlashPart(*sim, 1, 0x900), image.Part(1));
 }
 

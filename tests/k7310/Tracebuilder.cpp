@@ -75,3 +75,22 @@ std::vector<TTraceChunk> MainPartTrace(const std::vector<uint8_t>& part) {
   t.Device({0x79});
   return t.Chunks;
 }
+
+void AppendRouteCheck(std::vector<TTraceChunk>& trace) {
+  AppendTrace(trace, true, {0x11, 0xEE});
+  AppendTrace(trace, false, {0x79});
+  AppendTrace(trace, true, {0x08, 0x01, 0x00, 0x00, 0x09});
+  AppendTrace(trace, false, {0x1F});
+}
+
+std::vector<TTraceChunk> RoutedPartTrace(uint8_t routeByte, const std::vector<uint8_t>& part) {
+  std::vector<TTraceChunk> trace;
+  AppendTrace(trace, true, {routeByte});
+  AppendTrace(trace, false, {routeByte});
+  AppendTrace(trace, true, {0x7F});
+  AppendTrace(trace, false, {0x79});
+  AppendRouteCheck(trace);
+  const std::vector<TTraceChunk> main = MainPartTrace(part);
+  for (size_t i = 2; i < main.size(); ++i) AppendTrace(trace, main[i].FromHost, main[i].Bytes);
+  return trace;
+}

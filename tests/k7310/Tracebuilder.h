@@ -11,3 +11,13 @@
 std::vector<TTraceChunk> MainPartTrace(const std::vector<uint8_t>& part);
 // Appends bytes of one direction, joined to the last chunk when it has the same.
 void AppendTrace(std::vector<TTraceChunk>& trace, bool fromHost, const std::vector<uint8_t>& bytes);
+
+// The route check's bytes after a processor behind the main processor has
+// answered its connect: a read of one byte at 0x08010000, whose address its
+// boot loader refuses.
+void AppendRouteCheck(std::vector<TTraceChunk>& trace);
+
+// The trace of a part behind the main processor: the route byte and its
+// echo, the connect, the route check, then the dialogue of a main-processor
+// part after its connect through Go.
+std::vector<TTraceChunk> RoutedPartTrace(uint8_t routeByte, const std::vector<uint8_t>& part);

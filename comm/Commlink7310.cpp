@@ -1,0 +1,385 @@
+#include "comm/Commlink7310.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "comm/Commswdl7310log.h"
+#include "core/Host.h"
+#include "core/Model.h"
+
+namespace {
+
+constexpr uint32_t FlashBase = K7310FlashBase;  // every processor is programmed and started from here
+constexpr int CheckPauseMs = 100;  // before a check is sent again
+constexpr int ConnectPauseMs = 100;
+constexpr int NextProcessorPauseMs = 1000;
+
+}  // namespace
+
+CmLink7310::CmLink7310(TModel& model, PortSettings* settings, int8_t portErrorState, const CmLinkStates& states)
+    : CmBase(model, settings, portErrorState), S(states) {}
+
+PortTimeouts CmLink7310::ReadTimeouts(int32_t baudRate, uint32_t answerMs) {
+  PortTimeouts timeouts;
+  timeouts.ReadTotalConstant = answerMs;
+  if (baudRate <= 0) return timeouts;
+  const int64_t bitsPerByte = 11;
+  const int64_t blockWireMs = MaxBlock * bitsPerByte * 1000 / baudRate;
+  if (blockWireMs * 3 > 1000 * 2)  // ms per byte, rounded up
+    timeouts.ReadTotalMultiplier = static_cast<uint32_t>((bitsPerByte * 1000 + baudRate - 1) / baudRate);
+  return timeouts;
+}
+
+PortTimeouts CmLink7310::AnswerTimeouts() const { return ReadTimeouts(Settings->BaudRate); }
+
+void CmLink7310::OpenLine() {
+  OpenPort();
+  ApplySettings();
+  ApplyTimeouts(AnswerTimeouts(), CommText::CouldNotApplyTimeouts);
+}
+
+void CmLink7310::WaitForPort() {
+  bool requested = false;
+  if (!ReopenStep(requested)) return;
+  Processor = 0;
+  const int8_t next = ReopenedState(requested);
+  int8_t expected = PortErrorState;
+  if (State_.compare_exchange_strong(expected, next) && next == S.Start) History.Started();
+}
+
+// The shared part of both channels' tables.
+int8_t CmLink7310::PerformLink(int8_t state) {
+  using namespace K7310Byte;
+  if (state == S.Connect) return SendConnectByte();
+  if (state == S.ConnectReply) return TakeConnectReply();
+  if (state == S.RouteCheck) return CheckRoute();
+  if (state == S.ReleaseMain) return ReleaseMainProcessor();
+
+  if (state == S.GoCommand) {
+    SendCommandFrame(Go);
+    return S.GoCommandAck;
+  }
+  if (state == S.GoCommandAck)
+    return Acknowledged(SwDl7310Log::GoCommand) ? S.GoAddress : Retry(S.GoCommand, CmNextFrame::Address);
+  if (state == S.GoAddress) {
+    SendAddress(FlashBase);
+    return S.GoAddressAck;
+  }
+  if (state == S.GoAddressAck) {
+    if (!Acknowledged(SwDl7310Log::GoAddress)) return Retry(S.GoCommand, CmNextFrame::Started);
+    // After a Go the device routes the line back to the main processor.
+    LineMayBeRouted = false;
+    return ProcessorStarted();
+  }
+  if (state == S.NextProcessor) {
+    Pause(NextProcessorPauseMs);
+    return S.Connect;
+  }
+
+  // The final reboot: no log lines, no retry limit.
+  if (state == S.FinalEscape) {
+    Pause(ConnectPauseMs);
+    SendBytes({Escape});
+    return S.FinalEscapeReply;
+  }
+  if (state == S.FinalEscapeReply) return TakeFinalEscapeReply();
+  if (state == S.FinalConnect) {
+    Pause(ConnectPauseMs);
+    SendBytes({Sync});
+    return S.FinalConnectReply;
+  }
+  if (state == S.FinalConnectReply) return TakeFinalConnectReply();
+  if (state == S.FinalGoCommand) {
+    SendCommandFrame(Go);
+    return S.FinalGoCommandAck;
+  }
+  if (state == S.FinalGoCommandAck) return ReadByte() == Ack ? S.FinalGoAddress : S.FinalConnect;
+  if (state == S.FinalGoAddress) {
+    SendAddress(FlashBase);
+    return S.FinalGoAddressAck;
+  }
+  if (state == S.FinalGoAddressAck) return FinalGoAcknowledged();
+  return state;
+}
+
+bool CmLink7310::ShownLinkState(int8_t state, CmShownState& shown) const {
+  if (state == S.Connect || state == S.ConnectReply || state == S.RouteCheck || state == S.ReleaseMain) {
+    shown = {CmPhase::Connecting, "Connecting", true};
+  } else if (state >= S.GoCommand && state <= S.NextProcessor) {
+    shown = {CmPhase::Finishing, "Re-booting device", false};
+  } else if (state >= S.FinalEscape && state <= S.FinalConnectReply) {
+    shown = {CmPhase::Finishing, "Final reboot: Connecting", false};
+  } else if (state >= S.FinalGoCommand && state <= S.FinalGoAddressAck) {
+    shown = {CmPhase::Finishing, "Final reboot", false};
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int8_t CmLink7310::SendConnectByte() {
+  Pause(ConnectPauseMs);
+  if (Processor == 1 || Routed) {
+    SendBytes({K7310Byte::Sync});
+  } else {
+    // A route byte whose echo was lost has taken the line all the same, and
+    // the processor behind it ignores the next one: let the route drop first.
+    if (LineMayBeRouted) WaitForRouteRelease();
+    LineMayBeRouted = true;
+    SendBytes({K7310Byte::Route(Processor)});
+  }
+  return S.ConnectReply;
+}
+
+int8_t CmLink7310::TakeConnectReply() {
+  using namespace K7310Byte;
+  const int reply = ReadByte();
+  const bool behindMain = Processor > 1;
+  if (reply < 0) return ConnectFailed(false);
+  if (reply == Asleep) {
+    if (!behindMain) {
+      SendWakeUp();
+      return S.Connect;
+    }
+    // The main processor's program answered the 0x7F meant for the
+    // processor behind it: the route has fallen back.
+    if (Routed) return RouteDidNotHold(false);
+    return S.ConnectReply;  // an answer to an earlier byte: read again
+  }
+  if (behindMain && !Routed && reply == Route(Processor)) {
+    Routed = true;
+    return S.Connect;
+  }
+  if ((reply == Ack || reply == Nack) && (!behindMain || Routed)) {
+    RetryCount = 0;
+    if (!behindMain) {
+      ConnectFailures = 0;
+      return ProcessorOpened();
+    }
+    // Whose boot loader answered is asked before anything else is sent.
+    RouteRefusals = 0;
+    return S.RouteCheck;
+  }
+  // An answer of the device to another byte (a late route echo, a wake-up
+  // answer): read again.
+  if ((reply >= FirstRoute && reply <= LastRoute) || reply == Ack || reply == Nack) return S.ConnectReply;
+  return ConnectFailed(true);
+}
+
+int8_t CmLink7310::ConnectFailed(bool gotBytes) {
+  if (!ConnectsAreCounted()) return S.Connect;
+  ConnectGotBytes = ConnectGotBytes || gotBytes;
+  ++ConnectFailures;
+  // A route may have dropped meanwhile: the next attempt routes again, so
+  // that its 0x7F never reaches the main processor in its place.
+  if (Processor > 1) Routed = false;
+  return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
+}
+
+int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
+  RouteNotHeld = true;
+  LogLine(RouteNotHeldText() + "\r\n");
+  ++ConnectFailures;
+  Routed = false;
+  // The line is back at the main processor: the next route byte needs no wait.
+  LineMayBeRouted = false;
+  if (inBootLoader) return S.ReleaseMain;
+  return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
+}
+
+// Before the first frame to a processor behind the main processor: the boot
+// loader that answered the connect is asked for a byte only the main
+// processor has. Its refusal of the address is the processor's answer; a
+// read refused whole (read protection) proves nothing, but a protected main
+// processor refuses erase and write too.
+int8_t CmLink7310::CheckRoute() {
+  CmNextFrame next = CmNextFrame::Command;
+  switch (ReadProbe(RouteCheckAddress, &SwDl7310Log::RouteCheckCommand, &SwDl7310Log::RouteCheckAddress, next)) {
+    case TProbe::AddressRefused:
+      break;
+    case TProbe::Answered:
+      return RouteDidNotHold(true);
+    case TProbe::Refused:
+      if (++RouteRefusals < RefusalsForProtection) {
+        Pause(CheckPauseMs);
+        return S.RouteCheck;
+      }
+      break;
+    case TProbe::Failed:
+      return Retry(S.RouteCheck, next);
+  }
+  ConnectFailures = 0;
+  RetryCount = 0;
+  return ProcessorOpened();
+}
+
+// The main processor's boot loader took a connect meant for another: its
+// program is started again (Go, as after its own part), which routes the line
+// on the next attempt. Connection bytes: no log lines.
+int8_t CmLink7310::ReleaseMainProcessor() {
+  using namespace K7310Byte;
+  SendCommandFrame(Go);
+  LastReply = ReadByte();
+  CmNextFrame next = CmNextFrame::Address;
+  if (LastReply == Ack) {
+    SendAddress(FlashBase);
+    LastReply = ReadByte();
+    next = CmNextFrame::Started;
+  }
+  if (LastReply != Ack) {
+    Pause(RetryPauseMs());
+    Resync(next);
+  }
+  LineMayBeRouted = false;
+  return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
+}
+
+CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* commandLog,
+                                         const TAwaitedReply* addressLog, CmNextFrame& next) {
+  using namespace K7310Byte;
+  SendCommandFrame(Read);
+  LastReply = ReadByte();
+  if (LastReply != Ack) {
+    if (commandLog) LogFailedReply(*commandLog, LastReply);
+    next = CmNextFrame::Address;
+    return LastReply == Nack ? TProbe::Refused : TProbe::Failed;
+  }
+  SendAddress(address);
+  LastReply = ReadByte();
+  if (LastReply == Nack) return TProbe::AddressRefused;
+  if (LastReply != Ack) {
+    if (addressLog) LogFailedReply(*addressLog, LastReply);
+    next = CmNextFrame::Length;
+    return TProbe::Failed;
+  }
+  // The read is taken to its end, so that the boot loader waits for a
+  // command again; what it sends does not change the answer.
+  SendLength(1);
+  LastReply = ReadByte();
+  if (LastReply != Ack || ReadByte() < 0) {
+    Pause(RetryPauseMs());
+    Resync(CmNextFrame::ReadData);
+  }
+  return TProbe::Answered;
+}
+
+int8_t CmLink7310::TakeFinalEscapeReply() {
+  if (ReadByte() != K7310Byte::EscapeReply) return S.FinalEscape;
+  Advance(S.FinalConnect);
+  SendWakeUp();
+  return S.FinalConnect;
+}
+
+int8_t CmLink7310::TakeFinalConnectReply() {
+  const int reply = ReadByte();
+  if (reply < 0) return S.FinalConnect;
+  return reply == K7310Byte::Ack || reply == K7310Byte::Nack ? S.FinalGoCommand : S.FinalEscape;
+}
+
+int8_t CmLink7310::FinalGoAcknowledged() {
+  if (ReadByte() != K7310Byte::Ack) return S.FinalConnect;
+  StatusChanged = true;
+  Processor = 0;
+  RebootDone();
+  return S.Ready;
+}
+
+void CmLink7310::ClearFrame() {
+  Checksum = 0;
+  TxLength = 0;
+}
+
+void CmLink7310::Append(uint8_t b) {
+  Checksum ^= b;
+  TxBuffer[TxLength++] = b;
+}
+
+void CmLink7310::AppendChecksum() { Append(Checksum); }
+
+void CmLink7310::SendFrame() { WritePort(TxBuffer, static_cast<size_t>(TxLength)); }
+
+void CmLink7310::SendBytes(std::initializer_list<uint8_t> bytes) {
+  TxLength = 0;
+  for (uint8_t b : bytes) TxBuffer[TxLength++] = b;
+  SendFrame();
+}
+
+void CmLink7310::SendCommandFrame(uint8_t code) { SendBytes({code, static_cast<uint8_t>(~code)}); }
+
+void CmLink7310::SendAddress(uint32_t address) {
+  ClearFrame();
+  Append(static_cast<uint8_t>(address >> 24));
+  Append(static_cast<uint8_t>(address >> 16));
+  Append(static_cast<uint8_t>(address >> 8));
+  Append(static_cast<uint8_t>(address));
+  AppendChecksum();
+  SendFrame();
+}
+
+void CmLink7310::SendLength(int32_t count) {
+  SendBytes({static_cast<uint8_t>(count - 1), static_cast<uint8_t>(~(count - 1))});
+}
+
+void CmLink7310::SendWakeUp() {
+  SendBytes({'B', 'O', 'O', 'T'});
+  ReadPort(RxBuffer, sizeof RxBuffer, CommText::CouldNotReadStx);
+  Pause(1000);
+}
+
+int CmLink7310::ReadByte() {
+  uint8_t b = 0;
+  return ReadPort(&b, 1, CommText::CouldNotReadStx) == 1 ? b : -1;
+}
+
+bool CmLink7310::Acknowledged(const TAwaitedReply& reply) {
+  LastReply = ReadByte();
+  if (LastReply == K7310Byte::Ack) return true;
+  LogFailedReply(reply, LastReply);
+  return false;
+}
+
+void CmLink7310::LogFailedReply(const TAwaitedReply& reply, int got) {
+  if (got < 0) {
+    LogLine(reply.TimeoutText);
+    return;
+  }
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%02x\r\n", static_cast<unsigned>(got & 0xFF));
+  LogLine(std::string(reply.NoAckPrefix) + digits);
+}
+
+bool CmLink7310::ReadExactly(uint8_t* buffer, int32_t count, const char* countPrefix) {
+  const size_t got = ReadPort(buffer, static_cast<size_t>(count), CommText::CouldNotReadStx);
+  if (static_cast<int32_t>(got) == count) return true;
+  char counts[32];
+  std::snprintf(counts, sizeof counts, "%d %d\r\n", static_cast<int>(got), static_cast<int>(count));
+  LogLine(std::string(countPrefix) + counts);
+  return false;
+}
+
+void CmLink7310::Advance(int8_t next) {
+  int8_t expected = StepState;
+  if (State_.compare_exchange_strong(expected, next)) StepState = next;
+}
+
+void CmLink7310::WaitForRouteRelease() {
+  // The device counts the silence from the last byte on the line, whichever
+  // way it went: a long read-back keeps the route as much as a command does.
+  Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs));
+  LineMayBeRouted = false;
+}
+
+void CmLink7310::Pause(int ms) { Clock().Sleep(std::chrono::milliseconds(ms)); }
+
+void CmLink7310::LogLine(const std::string& text) {
+  History.Failure(text);
+  Model.Host().LogWrite(text);
+}
+
+std::string CmLink7310::ProcessorName() const {
+  return Processor >= 1 && Processor <= K7310ProcessorCount ? K7310Processors[Processor - 1].Name : "";
+}
+
+std::string CmLink7310::RouteNotHeldText() const {
+  return "Route to " + ProcessorName() + " did not hold: the main processor answered";
+}

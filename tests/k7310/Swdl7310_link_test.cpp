@@ -1,0 +1,211 @@
+// What the K7310 link adds to the download's dialogue, against the scripted
+// device: the route check before anything goes to a processor behind the
+// main processor, and its failure, which ends the run without a byte written
+// to the main processor; a late route echo read again; read protection
+// named; and a failed reply that costs one retry, with the bytes that bring
+// the line back in step with the boot loader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "comm/Commswdl.h"
+#include "core/Model.h"
+#include "tests/k7310/K7310host.h"
+#include "tests/k7310/Scripteddevice.h"
+#include "tests/k7310/Scriptedrun.h"
+#include "tests/k7310/Testimage.h"
+#include "tests/k7310/Tracebuilder.h"
+#include "tests/support/Eventloop.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using K7310Link = ScriptedRun;
+
+std::string Times(int n, const std::string& line) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += line;
+  return text;
+}
+
+const std::string RouteLine = "Route to Display did not hold: the main processor answered";
+
+// The route falls back every time: each connect reaches the main
+// processor's boot loader, which answers the route check's read. The run
+// fails after eight connects, the main processor never erased or written.
+TEST_F(K7310Link, ARouteThatNeverHoldsFailsTheRunAndLeavesTheMainProcessorAlone) {
+  Device.RoutesThatFallBack = 100;
+  TTestImage image;
+  image.Fill(2, 0, 40, 31);
+  Device.Start();
+  TK7310Host host(DevicePath);
+  host.Load(image);
+  host.StartDownload();
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Failed, 60000)) << host.StateText() << "\n" << host.Host.Log();
+  Device.Stop();
+
+  const CmRunStatus& status = host.Host.RunStatus();
+  EXPECT_EQ(status.FailCause, CmFailCause::Route);
+  EXPECT_EQ(status.LastFailure, RouteLine);
+  EXPECT_EQ(host.Host.Log(), Times(CmSwDl7310::ConnectAttempts, RouteLine + "\r\n"));
+  EXPECT_EQ(Device.Count(TReply::EraseCommand), 0);
+  EXPECT_EQ(Device.Count(TReply::WriteCommand), 0);
+  EXPECT_EQ(Device.MainWrites(), 0);
+  ASSERT_EQ(host.Host.RunEnds().size(), 1u);
+  EXPECT_NE(host.Host.RunEnds()[0].find("failed: " + RouteLine + ", 0 bytes"), std::string::npos)
+      << host.Host.RunEnds()[0];
+
+  // One attempt: the route and the connect; the read the main processor
+  // answers, taken to its end; its program started again, which routes the
+  // next attempt.
+  std::vector<TTraceChunk> attempt;
+  AppendTrace(attempt, true, {0x11});
+  AppendTrace(attempt, false, {0x11});
+  AppendTrace(attempt, true, {0x7F});
+  AppendTrace(attempt, false, {0x79});
+  AppendTrace(attempt, true, {0x11, 0xEE});
+  AppendTrace(attempt, false, {0x79});
+  AppendTrace(attempt, true, {0x08, 0x01, 0x00, 0x00, 0x09});
+  AppendTrace(attempt, false, {0x79});
+  AppendTrace(attempt, true, {0x00, 0xFF});
+  AppendTrace(attempt, false, {0x79, 0xFF});
+  AppendTrace(attempt, true, {0x21, 0xDE});
+  AppendTrace(attempt, false, {0x79});
+  AppendTrace(attempt, true, {0x08, 0x00, 0x00, 0x00, 0x08});
+  AppendTrace(attempt, false, {0x79});
+  const std::vector<TTraceChunk> trace = Device.Trace();
+  ASSERT_GE(trace.size(), attempt.size());
+  EXPECT_EQ(std::vector<TTraceChunk>(trace.begin(), trace.begin() + static_cast<long>(attempt.size())), attempt);
+}
+
+// The route falls back once: one line, then the next connect holds and the
+// part goes where it belongs.
+TEST_F(K7310Link, ARouteThatFallsBackOnceCostsOneConnect) {
+  Device.RoutesThatFallBack = 1;
+  TTestImage image;
+  image.Fill(2, 0, 40, 32);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), RouteLine + "\r\n");
+  EXPECT_EQ(Device.MainWrites(), 0);
+  EXPECT_EQ(Device.Memory(0, 40), image.Part(2));
+}
+
+// An echo of the route byte that comes after the route was taken is an
+// answer to an earlier byte: read again, not a reason for a second 0x7F,
+// which a boot loader in its session would take as the start of a command.
+TEST_F(K7310Link, ALateRouteEchoIsReadAgain) {
+  Device.Change(TReply::Connect, 0, [](Bytes) { return Bytes{0x11, 0x79}; }, true);
+  TTestImage image;
+  image.Fill(2, 0, 40, 33);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  std::vector<TTraceChunk> expected;
+  AppendTrace(expected, true, {0x11});
+  AppendTrace(expected, false, {0x11});
+  AppendTrace(expected, true, {0x7F});
+  AppendTrace(expected, false, {0x11, 0x79});
+  AppendRouteCheck(expected);
+  const std::vector<TTraceChunk> trace = Device.Trace();
+  ASSERT_GE(trace.size(), expected.size());
+  EXPECT_EQ(std::vector<TTraceChunk>(trace.begin(), trace.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(host->Host.Log(), "");
+  EXPECT_EQ(Device.Memory(0, 40), image.Part(2));
+}
+
+// Six erase commands refused in a row, and then Read Memory refused too:
+// read protection, named, and no restart that would meet the same refusals.
+TEST_F(K7310Link, RefusedEraseAndRefusedReadNameReadProtection) {
+  for (int i = 0; i < 6; ++i) Device.Change(TReply::EraseCommand, i, [](Bytes) { return Bytes{0x1F}; });
+  Device.Change(TReply::ReadCommand, 0, [](Bytes) { return Bytes{0x1F}; });
+  TTestImage image;
+  image.Fill(1, 0, 300, 34);
+  Device.Start();
+  TK7310Host host(DevicePath);
+  host.Load(image);
+  host.StartDownload();
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Failed, 30000)) << host.StateText() << "\n" << host.Host.Log();
+  Device.Stop();
+  const std::string line =
+      "the device refuses to be written and read (read protection): Main processor refused Erase and Read Memory";
+  EXPECT_EQ(host.Host.RunStatus().FailCause, CmFailCause::Protection);
+  EXPECT_EQ(host.Host.RunStatus().LastFailure, line);
+  EXPECT_EQ(host.Host.Log(), Times(6, "EraseMemComm: No Ack: 1f\r\n") + line + "\r\n");
+  EXPECT_EQ(Device.Count(TReply::Connect), 1) << "no restart";
+}
+
+// A failed reply costs one retry. What the boot loader does with the frame
+// that follows the failed reply decides what brings the line back in step:
+// nothing after a refusal; the data it still sends is read and dropped; an
+// address, a page list or a write frame it waits for is given bytes it
+// refuses; after a lost acknowledge the scripted device, like the
+// simulator, has given the command up, and the odd byte left over begins a
+// command that one more 0xFF ends.
+struct ResyncCase {
+  const char* Name;
+  TReply Kind;
+  Bytes Reply;  // what the device's reply became; it went on as after an acknowledge unless it is a NACK
+  const char* Log;
+  // The trace after the failed reply (a lost one: from its command on),
+  // through the command sent again.
+  std::vector<TTraceChunk> After;
+};
+
+void PrintTo(const ResyncCase& c, std::ostream* out) { *out << c.Name; }
+
+const bool H = true, D = false;
+
+std::vector<ResyncCase> ResyncCases() {
+  const Bytes five = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  return {
+      {"WriteCommandNacked", TReply::WriteCommand, {0x1F}, "WrMemComm: No Ack: 1f\r\n", {{H, {0x31, 0xCE}}}},
+      {"NoiseBeforeWriteCommandAck", TReply::WriteCommand, {0x80, 0x79}, "WrMemComm: No Ack: 80\r\n",
+       {{H, five}, {D, {0x1F}}, {H, {0x31, 0xCE}}}},
+      // Silence is no chunk: the command and the bytes after it are one.
+      // The five bytes are two refused pairs and the start of a command;
+      // the sixth ends it.
+      {"WriteCommandAckLost", TReply::WriteCommand, {}, "WrMemComm: Timeout\r\n",
+       {{H, {0x31, 0xCE, 0xFF, 0xFF}}, {D, {0x1F}}, {H, {0xFF, 0xFF}}, {D, {0x1F}}, {H, {0xFF, 0xFF}}, {D, {0x1F}},
+        {H, {0x31, 0xCE}}}},
+      {"WriteAddressAckDamaged", TReply::WriteAddress, {0x55}, "WrMemAddr: No Ack: 55\r\n",
+       {{H, {0x01, 0xFF, 0xFF, 0xFE}}, {D, {0x1F}}, {H, {0x31, 0xCE}}}},
+      {"EraseCommandAckDamaged", TReply::EraseCommand, {0x55}, "EraseMemComm: No Ack: 55\r\n",
+       {{H, {0xFF, 0xFF}}, {D, {0x1F}}, {H, {0x43, 0xBC}}}},
+      {"ReadLengthAckDamaged", TReply::ReadLength, {0x55}, "RdMemLen: No Ack: 55\r\n", {{H, {0x11, 0xEE}}}},
+  };
+}
+
+class ResyncTest : public K7310Link, public ::testing::WithParamInterface<ResyncCase> {};
+
+TEST_P(ResyncTest, AFailedReplyCostsOneRetryAndTheLineComesBackInStep) {
+  const ResyncCase& c = GetParam();
+  const bool taken = c.Reply != Bytes{0x1F};
+  const Bytes reply = c.Reply;
+  Device.Change(c.Kind, 0, [reply](Bytes) { return reply; }, taken);
+  TTestImage image;
+  image.Fill(1, 0, 300, 35);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), c.Log);
+  EXPECT_EQ(Device.Count(TReply::Connect), 1);
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(1));
+
+  // After the failed reply (a reply of data comes with the data behind it).
+  const std::vector<TTraceChunk> trace = Device.Trace();
+  auto from = trace.begin();
+  if (!c.Reply.empty()) {
+    from = std::find_if(trace.begin(), trace.end(), [&](const TTraceChunk& chunk) {
+      return !chunk.FromHost && chunk.Bytes.size() >= c.Reply.size() &&
+             std::equal(c.Reply.begin(), c.Reply.end(), chunk.Bytes.begin());
+    });
+    ASSERT_NE(from, trace.end());
+    ++from;
+  }
+  EXPECT_NE(std::search(from, trace.end(), c.After.begin(), c.After.end()), trace.end())
+      << ::testing::PrintToString(std::vector<TTraceChunk>(from, std::min(trace.end(), from + 8)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ResyncTest, ::testing::ValuesIn(ResyncCases()),
+                         [](const ::testing::TestParamInfo<ResyncCase>& p) { return p.param.Name; });
+
+}  // namespace
