@@ -8,7 +8,7 @@
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
 #include "tests/desk/Deskfixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 
 namespace {
 

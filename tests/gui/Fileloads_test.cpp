@@ -15,7 +15,7 @@
 #include "files/Inipath.h"
 #include "qt/Qtdialogs.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
 

@@ -3,7 +3,7 @@
 #include "core/Controller.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "desk/Frametooltotalhex.h"
 #include "qt/Radiogroup.h"
 

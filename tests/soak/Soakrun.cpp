@@ -1,6 +1,6 @@
 #include "tests/soak/Soakrun.h"
 
-#include <QElapsedTimer>
+#include <chrono>
 #include <memory>
 
 #include "comm/Channelcodes.h"
@@ -36,8 +36,7 @@ class Run {
   }
 
   SoakResult Go() {
-    QElapsedTimer clock;
-    clock.start();
+    const auto start = std::chrono::steady_clock::now();
     Result.Failure = Perform();
     for (const auto& device : {First.get(), Second.get()}) {
       if (!device) continue;
@@ -48,7 +47,7 @@ class Run {
     Host.Shutdown();
     if (First) First->Stop();
     if (Second) Second->Stop();
-    Result.Seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return Result;
   }
 

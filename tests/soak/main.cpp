@@ -9,7 +9,6 @@
 //   qmss_soak --run kind:seed [--result FILE] [--scale X]
 //     one run in this process (what the children do; also the way to run one
 //     under valgrind). Exit code 0 when verified.
-#include <QCoreApplication>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -67,11 +66,10 @@ std::string ThisProgram(const char* argv0) {
   return path;
 }
 
-int RunOne(int argc, char** argv, const std::string& name, const std::string& resultFile, double scale) {
+int RunOne(const std::string& name, const std::string& resultFile, double scale) {
   SimKind kind;
   uint64_t seed = 0;
   if (!ParseSoakRunName(name, kind, seed)) return Usage("not a run: " + name);
-  QCoreApplication app(argc, argv);
   const SoakResult result = RunSoak(kind, seed, scale, std::cout);
   std::cout.flush();
   const std::string text = FormatSoakResult(result);
@@ -108,7 +106,7 @@ int main(int argc, char** argv) {
   char* end = nullptr;
   settings.Scale = std::strtod(scale.c_str(), &end);
   if (!end || *end != '\0' || settings.Scale <= 0.0) return Usage("the deadline scale must be a number above 0: " + scale);
-  if (!run.empty()) return RunOne(argc, argv, run, resultFile, settings.Scale);
+  if (!run.empty()) return RunOne(run, resultFile, settings.Scale);
 
   long long number = 0;
   if (!ToNumber(n, 1, number)) return Usage("the run count must be a number from 1: " + n);

@@ -1,14 +1,8 @@
 #include "tests/support/Eventloop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
-
-// The widget tests' main window runs on Qt's loop, which is served as well
-// where Qt is linked; the Windows build of the tests has no Qt.
-#ifdef QT_CORE_LIB
-#include <QCoreApplication>
-#endif
-#include <algorithm>
 #include <vector>
 
 TEventLoop& TestHostLoop() {
@@ -30,9 +24,6 @@ void ServeOnce() {
   const std::vector<const std::function<void()>*> pumps = ExtraPumps();
   for (const std::function<void()>* serve : pumps)
     if (std::find(ExtraPumps().begin(), ExtraPumps().end(), serve) != ExtraPumps().end()) (*serve)();
-#ifdef QT_CORE_LIB
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-#endif
   std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 

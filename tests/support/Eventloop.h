@@ -6,12 +6,13 @@
 #include "core/Eventloop.h"
 
 // The host loop of the tests' hosts (the main thread's). The widget tests'
-// main window runs on Qt's loop instead; the helpers below serve both.
+// main window runs on Qt's loop instead, which their main serves through a
+// TExtraPump: the helpers below serve both.
 TEventLoop& TestHostLoop();
 
 // While one lives, RunUntil and RunFor call serve on every pass as well: a
-// host with a loop of its own (on a fake clock) serves that loop there.
-// Main thread only.
+// host with a loop of its own (on a fake clock, or Qt's) serves that loop
+// there. Main thread only.
 class TExtraPump {
  public:
   explicit TExtraPump(std::function<void()> serve);
