@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/Fakeclock.h"
+
 TEventLoop& TestHostLoop() {
   static TEventLoop loop;
   return loop;
@@ -14,6 +16,12 @@ namespace {
 std::vector<const std::function<void()>*>& ExtraPumps() {
   static std::vector<const std::function<void()>*> pumps;
   return pumps;
+}
+
+// The clocks the waits go by, the latest last.
+std::vector<TFakeClock*>& WaitClocks() {
+  static std::vector<TFakeClock*> clocks;
+  return clocks;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -27,13 +35,39 @@ void ServeOnce() {
   std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
+bool RunUntilByClock(TFakeClock& clock, const std::function<bool()>& pred, int timeoutMs) {
+  const TClock::Time end = clock.Now() + std::chrono::milliseconds(timeoutMs);
+  TClock::Time last = clock.Now();
+  int still = 0;
+  while (!pred()) {
+    const TClock::Time now = clock.Now();
+    if (now > end) return pred();
+    if (now != last) {
+      last = now;
+      still = 0;
+    } else if (++still > TWaitsByClock::StillPasses) {
+      return pred();
+    }
+    ServeOnce();
+  }
+  return true;
+}
+
 }  // namespace
 
 TExtraPump::TExtraPump(std::function<void()> serve) : Serve(std::move(serve)) { ExtraPumps().push_back(&Serve); }
 
 TExtraPump::~TExtraPump() { std::erase(ExtraPumps(), &Serve); }
 
+TWaitsByClock::TWaitsByClock(TFakeClock& clock) : Watched(clock) { WaitClocks().push_back(&Watched); }
+
+TWaitsByClock::~TWaitsByClock() {
+  const auto found = std::find(WaitClocks().rbegin(), WaitClocks().rend(), &Watched);
+  if (found != WaitClocks().rend()) WaitClocks().erase(std::next(found).base());
+}
+
 bool RunUntil(const std::function<bool()>& pred, int timeoutMs) {
+  if (!WaitClocks().empty()) return RunUntilByClock(*WaitClocks().back(), pred, timeoutMs);
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!pred()) {
     if (Clock::now() > end) return pred();
