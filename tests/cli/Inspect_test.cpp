@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t Slots[4] = {0x08000000, 0x08080000, 0x08090000, 0x080A0000};
-constexpr size_t FlashSizes[4] = {0x80000, 0x10000, 0x10000, 0x10000};
 const char* const Units[4] = {"main", "display", "lccomm", "ethernet"};
 
 // A HEX file as the tests read it, without the program's code: every data

@@ -36,8 +36,6 @@ struct ControlCase {
 
 std::string PrintName(const ::testing::TestParamInfo<ControlCase>& info) { return info.param.Name; }
 
-}  // namespace
-
 class ControlTest : public DeskTest, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(ControlTest, EnableAndCaptionFollowTheOperationAndTheChannel) {
@@ -188,3 +186,5 @@ TEST_F(DeskTest, TheStartViewOffersTheConnectionTypesAndMenusForIt) {
   EXPECT_EQ(View()["cbConnectionType"].ItemIndex, 1);
   EXPECT_EQ(View()["EPort"].Text, "COM200");
 }
+
+}  // namespace

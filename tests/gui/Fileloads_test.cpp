@@ -39,8 +39,6 @@ const char* const ParametersMessage = "The file holds no data for Parameters fro
 // Data only in the four cells where the load stamps the TRX5170L checksum.
 std::string OnlyTheChecksumCells() { return HexText(0x000E0000 + 0x17FFC, Counting(4, 0x11)); }
 
-}  // namespace
-
 class NoDataTest : public GuiTest, public ::testing::WithParamInterface<NoDataCase> {};
 
 TEST_P(NoDataTest, IsRefusedWithTheFormsErrorBoxAndTheOperationKeepsItsFile) {
@@ -280,3 +278,5 @@ TEST(DialogStartFolder, TheProgramsFolderWhenWritableElseTheWorkingFolder) {
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 }
+
+}  // namespace

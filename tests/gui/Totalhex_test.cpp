@@ -14,8 +14,6 @@ struct NameCase {
   const char* Proposed;
 };
 
-}  // namespace
-
 class ProposedNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ProposedNameTest, TBeforeTheMainFilesNameInItsFolder) {
@@ -299,3 +297,5 @@ TEST_F(TotalHexTest, APartLoadedAnywayIsMarkedInItsFileField) {
   Load(W().bLoadDisp, "disp.hex");
   EXPECT_EQ(W().eDisplayFile->text().toStdString(), Path("disp.hex"));
 }
+
+}  // namespace
