@@ -14,6 +14,8 @@
 #    a download of a small four-part image, each against a simulator that
 #    injects 1% each of NACK, drop, noise, split and corrupt; the retries the
 #    run logged per fault the simulator injected.
+# 4. The round trip of the whole flash (not timed): the backup downloaded
+#    into a second device and read back gives the same file.
 # INSPECT_BENCH_RUNS=N repeats the side-by-side runs and gives the means.
 # Usage: bench/inspect.sh BUILD_DIR
 set -euo pipefail
@@ -176,3 +178,25 @@ done
 echo "download (4,096 bytes, 4 parts, seeds 1-3): ${dl_s[*]} s, ${dl_retries} retries, ${dl_injected} faults" \
      "injected, $(ratio "$dl_retries" "$dl_injected") retries per fault (target 1.5)"
 echo "load after:            $(cut -d' ' -f1-3 /proc/loadavg)"
+
+# --- 4. Round trip ---
+# The round trip of the whole flash: the backup downloaded into a second
+# device and read back gives the same file, and that device's flash is then
+# the first one's byte for byte. Not paced: this checks, it does not time.
+"$program" sim k7310 --dump roundtrip > sim2.out 2>&1 &
+second=$!
+sims+=($second)
+port2=
+for _ in $(seq 50); do
+  port2=$(sed -n 's/^PORT //p' sim2.out)
+  [ -n "$port2" ] && break
+  sleep 0.1
+done
+[ -n "$port2" ] || { echo "the second simulator printed no port" >&2; exit 1; }
+download_s=$(seconds_of "$program" download k7310 backup.hex -p "$port2" --baud 115200 -q)
+reread_s=$(seconds_of "$program" read k7310 -p "$port2" --baud 115200 -q -o backup2.hex)
+kill -INT "$second" && wait "$second" || true
+cmp -s backup.hex backup2.hex || { echo "round trip: the second backup differs from the first" >&2; exit 1; }
+cat roundtrip/main.bin roundtrip/display.bin roundtrip/lccomm.bin roundtrip/ethernet.bin | cmp -s - flash.bin ||
+  { echo "round trip: the second device's flash is not the first one's" >&2; exit 1; }
+echo "round trip (not paced): download ${download_s} s, read again ${reread_s} s, equal files"

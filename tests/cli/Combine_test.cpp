@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint32_t Slots[4] = {0x08000000, 0x08080000, 0x08090000, 0x080A0000};
-
 class Combine : public ::testing::Test {
  protected:
   void SetUp() override {

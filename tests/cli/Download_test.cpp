@@ -19,9 +19,7 @@
 
 namespace {
 
-constexpr uint32_t Slots[4] = {0x08000000, 0x08080000, 0x08090000, 0x080A0000};
 const char* const FlashFiles[4] = {"main.bin", "display.bin", "lccomm.bin", "ethernet.bin"};
-constexpr size_t FlashSizes[4] = {0x80000, 0x10000, 0x10000, 0x10000};
 
 // The flash a processor holds after its part was written: the part from the
 // start, erased (0xFF) after it.

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr uint32_t Slots[4] = {0x08000000, 0x08080000, 0x08090000, 0x080A0000};
-constexpr size_t FlashSizes[4] = {0x80000, 0x10000, 0x10000, 0x10000};
 const char* const Units[4] = {"main", "display", "lccomm", "ethernet"};
 
 // A HEX file as the tests read it, without the program's code: every data
@@ -94,10 +92,11 @@ class Inspect : public ::testing::Test {
     return Dir.Write("flash.bin", image);
   }
 
-  // What a backup of the parts holds: each part without its trailing 0xFF.
-  std::map<uint32_t, uint8_t> Expected() const {
+  // What a backup of the parts of the processors read holds: each part
+  // without its trailing 0xFF.
+  std::map<uint32_t, uint8_t> Expected(std::initializer_list<int> processors = {0, 1, 2, 3}) const {
     std::map<uint32_t, uint8_t> bytes;
-    for (int n = 0; n < 4; ++n) {
+    for (int n : processors) {
       size_t used = Parts[n].size();
       while (used > 0 && Parts[n][used - 1] == 0xFF) --used;
       for (size_t i = 0; i < used; ++i) bytes[Slots[n] + static_cast<uint32_t>(i)] = Parts[n][i];
@@ -136,6 +135,14 @@ class Inspect : public ::testing::Test {
       std::copy(Parts[n].begin(), Parts[n].end(), flash.begin());
       EXPECT_TRUE(Dir.Read(dump + "/" + files[n]) == flash) << files[n];
     }
+  }
+
+  // The simulator did inject noise and drops.
+  void ExpectFaultsMet(const std::string& dump) {
+    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(Dir.Read(dump + "/summary.json"))).object();
+    const QJsonObject faults = summary["faults"].toObject();
+    EXPECT_GT(faults["noise"].toObject()["injected"].toInt(), 0);
+    EXPECT_GT(faults["drop"].toObject()["injected"].toInt(), 0);
   }
 
   TCliFolder Dir;
@@ -202,11 +209,17 @@ TEST_F(Inspect, Trx5170lIdentifyAsksConnectAndRevisionOnlyAt1200Baud) {
 }
 
 // Read gives the flash exactly, and a round trip holds: the backup downloaded
-// into another device and read back gives the same file.
+// into another device and read back gives the same file. A read takes a
+// processor's whole flash, so one processor proves it here; make bench
+// (bench/inspect.sh) reads all four and round-trips them.
 TEST_F(Inspect, ReadGivesTheFlashAndTheRoundTripHolds) {
+  // The display's part crosses a 256-byte block, has a 0xFF byte inside and
+  // ends in 0xFF bytes that a backup leaves out.
+  Parts[1].insert(Parts[1].end(), 5, 0xFF);
   TSimProcess first;
   ASSERT_TRUE(first.Start(Dir, {"k7310", "--image", ImageFile(), "--dump", Dir.Path("dump1")})) << first.Error();
-  const TQmssResult r1 = Dir.Run({"read", "k7310", "-p", first.Port(), "--baud", "115200", "-o", "backup1.hex"}, 240000);
+  const TQmssResult r1 =
+      Dir.Run({"read", "k7310", "-p", first.Port(), "--baud", "115200", "--processors", "display", "-o", "backup1.hex"});
   ASSERT_EQ(r1.ExitCode, 0) << r1.Err;
   ASSERT_EQ(first.Stop(), 0);
   ExpectOnlyLookedAndRebooted("dump1");
@@ -218,14 +231,15 @@ TEST_F(Inspect, ReadGivesTheFlashAndTheRoundTripHolds) {
   EXPECT_TRUE(hex.SixteenByteRecords);
   EXPECT_EQ(hex.EndRecords, 1);
   EXPECT_TRUE(hex.EndIsLast);
-  EXPECT_GE(hex.LinearRecords, 4);
-  EXPECT_TRUE(hex.Bytes == Expected()) << hex.Bytes.size() << " bytes against " << Expected().size();
+  EXPECT_GE(hex.LinearRecords, 1);
+  EXPECT_TRUE(hex.Bytes == Expected({1})) << hex.Bytes.size() << " bytes against " << Expected({1}).size();
 
   TSimProcess second;
   ASSERT_TRUE(second.Start(Dir, {"k7310", "--dump", Dir.Path("dump2")})) << second.Error();
   const TQmssResult d = Dir.Run({"download", "k7310", "backup1.hex", "-p", second.Port(), "--baud", "115200"});
   ASSERT_EQ(d.ExitCode, 0) << d.Err;
-  const TQmssResult r2 = Dir.Run({"read", "k7310", "-p", second.Port(), "--baud", "115200", "-o", "backup2.hex"}, 240000);
+  const TQmssResult r2 =
+      Dir.Run({"read", "k7310", "-p", second.Port(), "--baud", "115200", "--processors", "display", "-o", "backup2.hex"});
   ASSERT_EQ(r2.ExitCode, 0) << r2.Err;
   ASSERT_EQ(second.Stop(), 0);
   EXPECT_TRUE(Dir.Read("backup2.hex") == backup1);
@@ -324,47 +338,54 @@ TEST_F(Inspect, ReadProtectionHasItsOwnExitCodeAndLeavesNoFile) {
   ExpectOnlyLookedAndRebooted("dump");
 }
 
-// The same at 115200 with noise and drops: the backup is still the flash,
-// and verify still finds the file equal.
-TEST_F(Inspect, ReadAndVerifyThroughNoiseAndDrops) {
-  // Two of the four processors: every fault costs a time-out, and the whole
-  // flash would take minutes.
-  for (const char* seed : {"3", "11"}) {
-    SCOPED_TRACE(seed);
-    TSimProcess sim;
-    const std::string dump = Dir.Path(std::string("dump") + seed);
-    ASSERT_TRUE(sim.Start(Dir, {"k7310", "--image", ImageFile(), "--seed", seed, "--noise", "0.01", "--drop", "0.01",
-                                "--split", "0.02", "--dump", dump}))
-        << sim.Error();
-    const std::string out = std::string("noisy") + seed + ".hex";
-    const TQmssResult r = Dir.Run(
-        {"read", "k7310", "-p", sim.Port(), "--baud", "115200", "--processors", "display,ethernet", "-o", out}, 300000);
-    EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    std::map<uint32_t, uint8_t> expected = Expected();
-    std::erase_if(expected, [](const auto& cell) { return cell.first < Slots[1] || (cell.first >= Slots[2] && cell.first < Slots[3]); });
-    EXPECT_TRUE(ParseHex(Dir.Read(out)).Bytes == expected);
-    const TQmssResult v = Dir.Run({"verify", "k7310", Dir.Write("total.hex", TotalFile()), "-p", sim.Port(), "--baud", "115200"});
-    EXPECT_EQ(v.ExitCode, 0) << v.Err << v.Out;
-    Parts[3][0x20] ^= 0x01;
-    const TQmssResult off = Dir.Run({"verify", "k7310", Dir.Write("off.hex", TotalFile()), "-p", sim.Port(), "--baud", "115200"});
-    Parts[3][0x20] ^= 0x01;
-    EXPECT_EQ(off.ExitCode, 6) << off.Err << off.Out;
-    EXPECT_NE(off.Out.find("Ethernet                 differs at 0x080A0020 (device address 0x08000020), 1 byte differs"),
-              std::string::npos)
-        << off.Out;
-    const TQmssResult id = Dir.Run({"identify", "k7310", "-p", sim.Port(), "--baud", "115200", "--json"});
-    EXPECT_EQ(id.ExitCode, 0) << id.Err;
-    const std::vector<QJsonObject> processors = Events(id.Out, "processor");
-    ASSERT_EQ(processors.size(), 4u) << id.Out;
-    EXPECT_EQ(processors[0]["product_id"].toString(), "0x0414");
-    EXPECT_EQ(processors[3]["product_id"].toString(), "0x0440");
-    ASSERT_EQ(sim.Stop(), 0);
-    const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(Dir.Read(std::string("dump") + seed + "/summary.json"))).object();
-    const QJsonObject faults = summary["faults"].toObject();
-    EXPECT_GT(faults["noise"].toObject()["injected"].toInt(), 0);
-    EXPECT_GT(faults["drop"].toObject()["injected"].toInt(), 0);
-    ExpectOnlyLookedAndRebooted(std::string("dump") + seed);
-  }
+// Through noise and drops at 115200: the backup is still the flash. Each
+// fault costs a time-out, and a read takes a processor's whole flash: one
+// processor, whose 256 blocks meet some dozen faults.
+TEST_F(Inspect, ReadThroughNoiseAndDrops) {
+  TSimProcess sim;
+  ASSERT_TRUE(sim.Start(Dir, {"k7310", "--image", ImageFile(), "--seed", "3", "--noise", "0.01", "--drop", "0.01",
+                              "--split", "0.02", "--dump", Dir.Path("dump")}))
+      << sim.Error();
+  const TQmssResult r =
+      Dir.Run({"read", "k7310", "-p", sim.Port(), "--baud", "115200", "--processors", "ethernet", "-o", "noisy.hex"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(ParseHex(Dir.Read("noisy.hex")).Bytes == Expected({3}));
+  ASSERT_EQ(sim.Stop(), 0);
+  ExpectFaultsMet("dump");
+  ExpectOnlyLookedAndRebooted("dump");
+  ExpectFlashIsTheImage("dump");
+}
+
+// Through noise and drops, verify still finds each part equal but the one a
+// bit off, at the right address, and identify still names every processor.
+// The few blocks the file holds meet fewer answers than a read: the faults
+// come more often, a few of each kind, each costing a time-out.
+TEST_F(Inspect, VerifyAndIdentifyThroughNoiseAndDrops) {
+  TSimProcess sim;
+  ASSERT_TRUE(sim.Start(Dir, {"k7310", "--image", ImageFile(), "--seed", "11", "--noise", "0.02:3", "--drop", "0.02:3",
+                              "--split", "0.04:3", "--dump", Dir.Path("dump")}))
+      << sim.Error();
+  Parts[3][0x20] ^= 0x01;
+  const TQmssResult off =
+      Dir.Run({"verify", "k7310", Dir.Write("off.hex", TotalFile()), "-p", sim.Port(), "--baud", "115200"});
+  Parts[3][0x20] ^= 0x01;
+  EXPECT_EQ(off.ExitCode, 6) << off.Err << off.Out;
+  for (const char* equal : {"Main processor           equal", "Display                  equal",
+                            "Loadcell communication   equal"})
+    EXPECT_NE(off.Out.find(equal), std::string::npos) << equal << "\n" << off.Out;
+  EXPECT_NE(off.Out.find("Ethernet                 differs at 0x080A0020 (device address 0x08000020), 1 byte differs"),
+            std::string::npos)
+      << off.Out;
+  const TQmssResult id = Dir.Run({"identify", "k7310", "-p", sim.Port(), "--baud", "115200", "--json"});
+  EXPECT_EQ(id.ExitCode, 0) << id.Err;
+  const std::vector<QJsonObject> processors = Events(id.Out, "processor");
+  ASSERT_EQ(processors.size(), 4u) << id.Out;
+  EXPECT_EQ(processors[0]["product_id"].toString(), "0x0414");
+  EXPECT_EQ(processors[3]["product_id"].toString(), "0x0440");
+  ASSERT_EQ(sim.Stop(), 0);
+  ExpectFaultsMet("dump");
+  ExpectOnlyLookedAndRebooted("dump");
+  ExpectFlashIsTheImage("dump");
 }
 
 // On a paced 1200-baud line: identify, and the verify of a small file, which

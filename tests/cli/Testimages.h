@@ -4,6 +4,7 @@
 // empty cells as 0xFF, and the second protocol's stamped checksum.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ std::vector<uint8_t> TrxStamped(std::vector<uint8_t> binary);
 
 // Replaces the two checksum characters of the record on the 1-based line.
 std::string DamageChecksum(const std::string& hexText, int line);
+
+// Where the total file places each K7310 part (main, display, load-cell
+// communication, Ethernet), and the size of each processor's flash.
+inline constexpr uint32_t Slots[4] = {0x08000000, 0x08080000, 0x08090000, 0x080A0000};
+inline constexpr size_t FlashSizes[4] = {0x80000, 0x10000, 0x10000, 0x10000};
 
 // A K7310 part file linked at 0x08000000 (extended linear address 0800),
 // with a start linear address record and an end-of-file record, and the same

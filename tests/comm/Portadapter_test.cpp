@@ -49,8 +49,6 @@ class PortAdapterTest : public ::testing::Test {
   fs::path Root;
 };
 
-}  // namespace
-
 TEST_F(PortAdapterTest, AUsbAdapterFoundThroughALinkByIdShowsProductMakerSerialAndPath) {
   // FTDI layout: the tty folder below the USB interface below the device.
   const std::string node = Port("ttyUSB0", "devices/pci0/usb1/1-2/1-2:1.0/ttyUSB0");
@@ -137,3 +135,5 @@ TEST_F(PortAdapterTest, AnFtdiLatencyTimerIsReadWithAHintWhenItIsAbove1) {
     EXPECT_NE(hint.find("as root: echo 1 > " + timer.string()), std::string::npos) << hint;
   }
 }
+
+}  // namespace

@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "comm/Portopenfault.h"
 #include "comm/Termiosport.h"
 #include "tests/support/Pty.h"
+#include "tests/support/Tempdir.h"
 
 extern char** environ;
 
@@ -58,8 +58,8 @@ class SleepingProcess {
 };
 
 TEST(PortOpen, MissingDeviceAndFilesThatAreNoSerialPortSayWhy) {
-  QTemporaryDir dir;
-  const std::string plainFile = dir.path().toStdString() + "/COM3.txt";
+  TempDir dir;
+  const std::string plainFile = dir.File("COM3.txt");
   std::ofstream(plainFile) << "no port";
   struct Case {
     std::string Path;
@@ -70,7 +70,7 @@ TEST(PortOpen, MissingDeviceAndFilesThatAreNoSerialPortSayWhy) {
       {"/dev/qmss-no-such-port", PortOpenFault::NoDevice, "`qmss ports` lists the ports that exist"},
       {"/dev/null", PortOpenFault::NotSerial, "is not a serial device"},
       {plainFile, PortOpenFault::NotSerial, "is not a serial device"},
-      {dir.path().toStdString(), PortOpenFault::NotSerial, "is not a serial device"},
+      {dir.Folder(), PortOpenFault::NotSerial, "is not a serial device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Path);

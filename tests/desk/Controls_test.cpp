@@ -8,7 +8,7 @@
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
 #include "tests/desk/Deskfixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 
 namespace {
 
@@ -35,8 +35,6 @@ struct ControlCase {
 };
 
 std::string PrintName(const ::testing::TestParamInfo<ControlCase>& info) { return info.param.Name; }
-
-}  // namespace
 
 class ControlTest : public DeskTest, public ::testing::WithParamInterface<ControlCase> {};
 
@@ -190,3 +188,5 @@ TEST_F(DeskTest, TheStartViewOffersTheConnectionTypesAndMenusForIt) {
   EXPECT_EQ(View()["cbConnectionType"].ItemIndex, 1);
   EXPECT_EQ(View()["EPort"].Text, "COM200");
 }
+
+}  // namespace

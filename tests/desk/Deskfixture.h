@@ -12,8 +12,8 @@
 
 #include "desk/Mainform.h"
 #include "tests/desk/Recordingside.h"
-#include "tests/gui/Recordingchannel.h"
-#include "tests/gui/Scripteddialogs.h"
+#include "tests/desksupport/Recordingchannel.h"
+#include "tests/desksupport/Scripteddialogs.h"
 #include "tests/support/Eventloop.h"
 #include "tests/support/Fakeclock.h"
 #include "tests/support/Fakeclockloop.h"

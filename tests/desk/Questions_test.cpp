@@ -9,7 +9,7 @@
 #include "desk/Frameserswdl.h"
 #include "desk/Frametooltotalhex.h"
 #include "tests/desk/Deskfixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 
 namespace {
 

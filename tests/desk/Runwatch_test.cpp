@@ -19,11 +19,11 @@
 #include "desk/Progresstext.h"
 #include "desk/Runwatch.h"
 #include "tests/desk/Deskfixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 
 namespace {
 
-const char* const OperationNames[] = {"None",
+const char* const RunOperationNames[] = {"None",
                                       "Software Download - K7310",
                                       "Software Download - TRX5170L",
                                       "Parameters from PC to device",
@@ -67,8 +67,8 @@ class RunWatchTest : public DeskTest {
   // display 0x200), on a channel that counts the device's bytes, at 115200
   // baud (a stall limit of 10 s).
   void StartOperation(int operation) {
-    Start(std::string("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=") + OperationNames[operation] + "\r\n[" +
-          OperationNames[operation] + "]\r\nBAUDRATE=115200\r\n");
+    Start(std::string("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=") + RunOperationNames[operation] + "\r\n[" +
+          RunOperationNames[operation] + "]\r\nBAUDRATE=115200\r\n");
     Model().SetChannelFactory([this](TModel& model, const CmConfig&, PortSettings* settings) {
       return std::make_unique<TTalkingChannel>(model, settings, Script, Bytes);
     });
@@ -95,12 +95,14 @@ class RunWatchTest : public DeskTest {
   // Fake time passes until the run is seconds old (or has ended); the
   // supervisor has looked at it then.
   void RunAged(double seconds) {
-    ASSERT_TRUE(RunUntil([&] { return !Watch().InRun() || Watch().Seconds() >= seconds; }, 20000));
+    ASSERT_TRUE(RunUntil([&] { return !Watch().InRun() || Watch().Seconds() >= seconds; },
+                         static_cast<int>(seconds * 1000) + 20000));
     Loop.ProcessPending(0);
   }
-  // Until the run has ended as the model saw it.
+  // Until the run has ended as the model saw it (within two minutes of fake
+  // time, past every limit the supervisor holds a run to).
   bool RunEnded() {
-    return RunUntil([&] { return Model().SwDl.RunOutcome() != CmPhase::Idle && !Watch().InRun(); }, 20000);
+    return RunUntil([&] { return Model().SwDl.RunOutcome() != CmPhase::Idle && !Watch().InRun(); }, 120000);
   }
   const TRunSupervisor& Watch() { return Form->RunWatch()->Supervisor(); }
   const TBarState& Bar() { return View()["pbProgress"].Bar; }
@@ -148,7 +150,7 @@ TEST_P(SilentScaleTest, TheBarCountsTheWaitAndTheRunIsGivenUpAfterAMinute) {
   EXPECT_TRUE(View()["cbOperation"].Enabled);
 
   const std::string cause = c.Failed + std::string("Failed: ").size();
-  EXPECT_NE(ReadFile("LOG.TXT").find(std::string("Run ended: ") + OperationNames[c.Operation] + ", " + Path("fw.hex") +
+  EXPECT_NE(ReadFile("LOG.TXT").find(std::string("Run ended: ") + RunOperationNames[c.Operation] + ", " + Path("fw.hex") +
                                      ", COM200: failed: " + cause + ", 0 "),
             std::string::npos)
       << ReadFile("LOG.TXT");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // 0x02, N + 3, 0xD0, command, data, XOR of all bytes before.
@@ -43,4 +44,12 @@ inline std::vector<WireFrame> SplitFrames(const std::vector<uint8_t>& bytes) {
     i += n + 5;
   }
   return frames;
+}
+
+// A parameter frame's data: the number, LSB first, and the 7-byte value
+// field, filled up with 0.
+inline std::vector<uint8_t> NumberAndField(int number, const std::string& value) {
+  std::vector<uint8_t> data = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)};
+  for (size_t i = 0; i < 7; ++i) data.push_back(i < value.size() ? static_cast<uint8_t>(value[i]) : 0);
+  return data;
 }

@@ -19,12 +19,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes NumberAndField(int number, const std::string& value) {
-  Bytes data = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)};
-  for (size_t i = 0; i < 7; ++i) data.push_back(i < value.size() ? static_cast<uint8_t>(value[i]) : 0);
-  return data;
-}
-
 struct ParDiffScripted : FramedRun {
   std::shared_ptr<std::vector<CmDeviceValue>> Values = std::make_shared<std::vector<CmDeviceValue>>();
 

@@ -9,6 +9,7 @@
 
 #include "tests/framed/Framedrun.h"
 #include "tests/framed/Frames.h"
+#include "tests/framed/Operationtexts.h"
 #include "tests/framed/Simhelpers.h"
 
 namespace {
@@ -16,25 +17,14 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-constexpr int ParameterDownload = 3;  // "Parameters from PC to device"
-constexpr const char* Ready = "Ready for transfer to device";
-const char* const Header = "\nNo.  Previous    File        New\r\n";
-
-// The number, LSB first, and the 7-byte value field.
-Bytes NumberAndField(int number, const std::string& value) {
-  Bytes data = {static_cast<uint8_t>(number), static_cast<uint8_t>(number >> 8)};
-  for (size_t i = 0; i < 7; ++i) data.push_back(i < value.size() ? static_cast<uint8_t>(value[i]) : 0);
-  return data;
-}
-
 class ParDlScripted : public FramedRun {
  protected:
-  void Load(const std::string& parameterFile) { Begin(ParameterDownload, "params.txt", parameterFile, Ready); }
+  void Load(const std::string& parameterFile) { Begin(ParameterDownload, "params.txt", parameterFile, ParDlReady); }
 
   void RunToEnd() {
     Host.PressStart();
     ASSERT_TRUE(Host.WaitForRest(20000)) << "the run did not end; status " << Host.StateText();
-    EXPECT_EQ(Host.StateText(), Ready);
+    EXPECT_EQ(Host.StateText(), ParDlReady);
   }
 };
 
@@ -58,7 +48,7 @@ TEST_F(ParDlScripted, RunGivesTheExactFrames) {
   EXPECT_EQ(TraceOf(Device.Records()), expected);
   EXPECT_EQ(Device.RatesSet(), std::vector<int32_t>{115200});
   EXPECT_EQ(Device.Parameters(), (std::map<int, std::string>{{5, "1000"}, {12, "3"}}));
-  EXPECT_EQ(Host.Log(), std::string(Header) +
+  EXPECT_EQ(Host.Log(), std::string(ParDlHeader) +
                             "  5  7           1000        1000      \r\n"
                             " 12              3           3         \r\n");
 }
@@ -77,7 +67,7 @@ TEST_F(ParDlScripted, APortErrorEndsTheTableRowBeforeTheErrorLine) {
   ASSERT_TRUE(RunUntil([&] { return Host.Log().find("Communication: ") != std::string::npos; }, 20000)) << Host.Log();
   ASSERT_TRUE(RunUntil([&] { return !Host.RunEnds().empty(); }, 20000));
   const std::string row = "  5  7           1000        1000      \r\n 12              3           \r\n";
-  EXPECT_EQ(Host.Log().rfind(std::string(Header) + row + "Communication: ", 0), 0u) << Host.Log();
+  EXPECT_EQ(Host.Log().rfind(std::string(ParDlHeader) + row + "Communication: ", 0), 0u) << Host.Log();
   ASSERT_EQ(Host.RunEnds().size(), 1u);
   EXPECT_NE(Host.RunEnds()[0].find(": failed: Communication: "), std::string::npos) << Host.RunEnds()[0];
   EXPECT_NE(Host.RunEnds()[0].find(", 1 parameters, "), std::string::npos) << Host.RunEnds()[0];
@@ -127,7 +117,7 @@ TEST_P(ParDlAnswerTiming, RequestIsResentOnlyAfterTheReplyTime) {
   EXPECT_EQ(writes.size(), 3u + repeats.size());
   for (const std::string& text : status.Seen()) EXPECT_EQ(text.find("Attempt 3"), std::string::npos) << text;
 
-  EXPECT_EQ(Host.Log(), std::string(Header) + " 12  1           3           3         \r\n");
+  EXPECT_EQ(Host.Log(), std::string(ParDlHeader) + " 12  1           3           3         \r\n");
   const TParameterResults results = Host.ModelPtr->SwDl.TakeParameterResults();
   EXPECT_EQ(results.ParNumbers, std::vector<std::string>{"12"});
   EXPECT_EQ(results.PreviousValues, std::vector<std::string>{"1"});

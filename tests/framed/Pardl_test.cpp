@@ -10,12 +10,10 @@
 #include "sim/Simparams.h"
 #include "tests/support/Channelhost.h"
 #include "tests/framed/Frames.h"
+#include "tests/framed/Operationtexts.h"
 #include "tests/framed/Simhelpers.h"
 
 namespace {
-
-constexpr int ParameterDownload = 3;  // "Parameters from PC to device"
-constexpr const char* Ready = "Ready for transfer to device";
 
 class ParDlTest : public ::testing::Test {
  protected:
@@ -30,14 +28,14 @@ class ParDlTest : public ::testing::Test {
     EXPECT_EQ(Host.StateText(), "No file opened for transfer to device");
     Host.LoadFile(WriteTextFile(Host.Folder() + "/params.txt", parameterFile));
     ASSERT_TRUE(Host.WaitForRest());
-    EXPECT_EQ(Host.StateText(), Ready);
+    EXPECT_EQ(Host.StateText(), ParDlReady);
   }
 
   // One run from the start button to the ready state.
   void Run(int timeoutMs = 20000) {
     Host.PressStart();  // state 2 at once; back in 1 when the run has ended
     ASSERT_TRUE(Host.WaitForRest(timeoutMs)) << "the run did not end; status " << Host.StateText();
-    EXPECT_EQ(Host.StateText(), Ready);
+    EXPECT_EQ(Host.StateText(), ParDlReady);
   }
 
   std::vector<int> NumbersAccessed() const {
@@ -52,8 +50,6 @@ class ParDlTest : public ::testing::Test {
   void TearDown() override { Host.Shutdown(); }
   std::unique_ptr<SimParams> Device;
 };
-
-const char* const Header = "\nNo.  Previous    File        New\r\n";
 
 TEST_F(ParDlTest, ReadsWritesAndReadsBackEveryParameterAndLogsTheTable) {
   Begin("5=7\n12=1\n20=old\n",
@@ -76,7 +72,7 @@ TEST_F(ParDlTest, ReadsWritesAndReadsBackEveryParameterAndLogsTheTable) {
   }
   EXPECT_EQ(Device->Table(), (std::map<int, std::string>{{5, "1000"}, {12, "3"}, {20, "4.5"}}));
 
-  EXPECT_EQ(Host.Log(), std::string(Header) +
+  EXPECT_EQ(Host.Log(), std::string(ParDlHeader) +
                             "  5  7           1000        1000      \r\n"
                             " 12  1           3           3         \r\n"
                             " 20  old         4.5         4.5       \r\n");
@@ -113,7 +109,7 @@ TEST_F(ParDlTest, SendsOnlyNumbersAboveTheLastOneAndNoneAbove65535) {
   EXPECT_EQ(NumbersAccessed(), (std::vector<int>{5, 5, 5, 7, 7, 7}));
   EXPECT_EQ(Device->Table(), (std::map<int, std::string>{{5, "a"}, {7, "d"}}));
   EXPECT_EQ(OversizedParameterLines(Host.ModelPtr->SwDl.DataLines()), std::vector<int>{3});
-  EXPECT_EQ(Host.Log(), std::string(Header) + "  5              a           a         \r\n"
+  EXPECT_EQ(Host.Log(), std::string(ParDlHeader) + "  5              a           a         \r\n"
                                               "  7              d           d         \r\n");
 }
 
@@ -123,7 +119,7 @@ TEST_F(ParDlTest, ListWithoutParameterLinesWritesTheHeaderOnly) {
   ASSERT_TRUE(RunUntil([&] { return !Host.Log().empty(); }));
   ASSERT_TRUE(Host.WaitForState(1));
   RunFor(100);
-  EXPECT_EQ(Host.Log(), Header);
+  EXPECT_EQ(Host.Log(), ParDlHeader);
   EXPECT_TRUE(Device->Received().empty());
 }
 
@@ -139,7 +135,7 @@ TEST_F(ParDlTest, TimedOutRequestsAreResentAndCountedInTheStatus) {
   EXPECT_FALSE(texts.Saw("Parameter 12 read. Attempt 4"));
   EXPECT_TRUE(texts.Saw("Parameter 12 send."));
   // A resent request adds nothing to the log or the lists.
-  EXPECT_EQ(Host.Log(), std::string(Header) + " 12  1           3           3         \r\n");
+  EXPECT_EQ(Host.Log(), std::string(ParDlHeader) + " 12  1           3           3         \r\n");
   const TParameterResults results = Host.ModelPtr->SwDl.TakeParameterResults();
   EXPECT_EQ(results.ParNumbers, std::vector<std::string>{"12"});
   EXPECT_EQ(results.PreviousValues, std::vector<std::string>{"1"});
@@ -166,7 +162,7 @@ TEST_P(ParDlFaultTest, EveryParameterArrivesDespiteTheFault) {
   Run(30000);
   EXPECT_GT(Device->FaultCount(GetParam().Fault), 0);
   EXPECT_EQ(Device->Table(), (std::map<int, std::string>{{1, "10"}, {2, "20"}, {3, "30"}}));
-  EXPECT_EQ(Host.Log(), std::string(Header) +
+  EXPECT_EQ(Host.Log(), std::string(ParDlHeader) +
                             "  1  x           10          10        \r\n"
                             "  2  y           20          20        \r\n"
                             "  3  z           30          30        \r\n");
@@ -190,7 +186,7 @@ TEST_F(ParDlTest, AbortStopsAtOnceAndTheNextRunStartsWithEmptyLists) {
   Host.PressAbort();
   EXPECT_EQ(Host.State(), 1);
   ASSERT_TRUE(Host.WaitForOutcome(CmPhase::Stopped));
-  EXPECT_EQ(Host.StateText(), Ready);
+  EXPECT_EQ(Host.StateText(), ParDlReady);
 
   // The stopped run left half a row ("5" without its new value) behind.
   Run();

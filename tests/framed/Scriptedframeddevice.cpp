@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "tests/framed/Frames.h"
+#include "tests/framed/Operationtexts.h"
 
 namespace {
 
 constexpr uint8_t FrameStart = 0x02;
 constexpr uint8_t FrameAddress = 0xD0;  // in every frame, both directions
-constexpr uint32_t FlashStart = 0xE0000;
-constexpr uint32_t FlashEnd = 0x100000;
 constexpr size_t ValueField = 7;
 
 uint32_t Le32(const std::vector<uint8_t>& data, size_t at) {
@@ -251,7 +250,7 @@ void TScriptedFramedDevice::Block(const std::vector<uint8_t>& data, TClock::Time
     result = 3;
   else if (!IsUnlocked)
     result = 1;
-  else if (address < FlashStart || address + (n - 4) > FlashEnd)
+  else if (address < TrxFlashStart || address + (n - 4) > TrxFlashEnd)
     result = 2;
   else if (BusyPolls > 0)
     result = 4;

@@ -14,6 +14,7 @@
 #include "hex/Hexfile.h"
 #include "tests/framed/Framedrun.h"
 #include "tests/framed/Frames.h"
+#include "tests/framed/Operationtexts.h"
 #include "tests/framed/Simhelpers.h"
 #include "tests/support/Hexwriter.h"
 
@@ -22,9 +23,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-constexpr int Trx5170Download = 2;  // "Software Download - TRX5170L"
-constexpr const char* Ready = "Ready for download";
-constexpr const char* Done = "Download done. Ready for new download";
 
 Bytes Le32(uint32_t value) {
   return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
@@ -57,7 +55,7 @@ class TrxScripted : public FramedRun {
   // Loads the image (the loaded image gets its checksum stamped) and waits
   // until the channel is ready.
   void Load(const std::map<uint32_t, uint8_t>& image) {
-    Begin(Trx5170Download, "image.hex", IntelHex(ChunksOf(image)), Ready);
+    Begin(Trx5170Download, "image.hex", IntelHex(ChunksOf(image)), TrxReady);
   }
 
   void RunToEnd() {
@@ -65,7 +63,7 @@ class TrxScripted : public FramedRun {
     Host.PressStart();
     ASSERT_TRUE(Host.WaitForCompletedRuns(completed + 1, 20000))
         << "the run did not end; status " << Host.StateText();
-    EXPECT_EQ(Host.StateText(), Done);
+    EXPECT_EQ(Host.StateText(), TrxDone);
   }
 
   // The loaded image's byte at address, 0xFF for an empty cell.

@@ -14,17 +14,13 @@
 #include "sim/Simtrx5170.h"
 #include "tests/support/Channelhost.h"
 #include "tests/framed/Frames.h"
+#include "tests/framed/Operationtexts.h"
 #include "tests/support/Hexwriter.h"
 #include "tests/framed/Simhelpers.h"
 #include "tests/support/Pty.h"
 
 namespace {
 
-constexpr int Trx5170Download = 2;  // "Software Download - TRX5170L"
-constexpr uint32_t FlashStart = 0xE0000;
-constexpr uint32_t FlashEnd = 0x100000;
-constexpr const char* Done = "Download done. Ready for new download";
-constexpr const char* Ready = "Ready for download";
 
 using ImageBytes = std::map<uint32_t, uint8_t>;
 
@@ -50,7 +46,7 @@ class TrxTest : public ::testing::Test {
     WriteHexFile(ImageFile, image);
     Host.LoadFile(ImageFile);
     ASSERT_TRUE(Host.WaitForRest());
-    EXPECT_EQ(Host.StateText(), Ready);
+    EXPECT_EQ(Host.StateText(), TrxReady);
   }
 
   void Run(int timeoutMs = 30000) {
@@ -58,7 +54,7 @@ class TrxTest : public ::testing::Test {
     Host.PressStart();
     ASSERT_TRUE(Host.WaitForCompletedRuns(completed + 1, timeoutMs))
         << "the run did not end; status " << Host.StateText();
-    EXPECT_EQ(Host.StateText(), Done);
+    EXPECT_EQ(Host.StateText(), TrxDone);
     EXPECT_EQ(Host.State(), 1);
   }
 
@@ -66,7 +62,7 @@ class TrxTest : public ::testing::Test {
   std::vector<uint8_t> ExpectedFlash() const {
     const auto image = Host.ModelPtr->SwDl.CurrentImage();
     std::vector<uint8_t> flash;
-    for (uint32_t a = FlashStart; a < FlashEnd; ++a) {
+    for (uint32_t a = TrxFlashStart; a < TrxFlashEnd; ++a) {
       const int32_t b = image->ByteAt(static_cast<int32_t>(a));
       flash.push_back(b < 0 ? 0xFF : static_cast<uint8_t>(b));
     }
@@ -155,7 +151,7 @@ TEST_F(TrxTest, FullRunProgramsTheStampedImage) {
   // rising order, none inside the 0xFF stretch or the empty cells.
   const std::vector<Block> blocks = BlocksSent();
   ASSERT_FALSE(blocks.empty());
-  uint32_t next = FlashStart;
+  uint32_t next = TrxFlashStart;
   const Block* previous = nullptr;
   for (const Block& b : blocks) {
     ASSERT_GE(b.Bytes.size(), 1u);
@@ -175,7 +171,7 @@ TEST_F(TrxTest, FullRunProgramsTheStampedImage) {
       EXPECT_FALSE(a >= 0xE8000 && a < 0xEA000) << std::hex << a;
     }
   }
-  EXPECT_LE(next, FlashEnd);
+  EXPECT_LE(next, TrxFlashEnd);
 
   // 1200 baud, the configured rate, 1200 again; connect, revision and rate
   // request at 1200, everything from the unlock on at the configured rate.
@@ -245,7 +241,7 @@ TEST_F(TrxTest, BlocksAreCutAtTrailingFfAndCarryFfForEmptyCells) {
   // Loading an image while ready keeps the count of completed runs.
   Host.LoadFile(ImageFile);
   RunFor(100);
-  EXPECT_EQ(Host.StateText(), Done);
+  EXPECT_EQ(Host.StateText(), TrxDone);
 }
 
 // The run counts the data bytes it sends, not the image offset it reached:
@@ -375,7 +371,7 @@ TEST_P(TrxClosingAnswerTest, RunEndsAndThePortIsBackAt1200) {
   Host.PressStart();
   ASSERT_TRUE(RunUntil([&] { return Device->Closings() == 2 && Host.State() == 1; }, 10000)) << Host.StateText();
   EXPECT_TRUE(Host.WaitForCompletedRuns(completed + 1));
-  EXPECT_EQ(Host.StateText(), Done);
+  EXPECT_EQ(Host.StateText(), TrxDone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -406,7 +402,7 @@ TEST_F(TrxTest, AbortInTheDataPhaseAndTheConnectCounter) {
   Host.PressAbort();
   EXPECT_EQ(Host.State(), 1);
   ASSERT_TRUE(Host.WaitForOutcome(CmPhase::Stopped));
-  EXPECT_EQ(Host.StateText(), Ready);  // the completed run is no longer counted
+  EXPECT_EQ(Host.StateText(), TrxReady);  // the completed run is no longer counted
   EXPECT_EQ(Host.AddressText(), "");
   ASSERT_TRUE(RunUntil([&] { return Device->BaudRates().size() == 5; }));
   EXPECT_EQ(Device->BaudRates(), (std::vector<int>{1200, 115200, 1200, 115200, 1200}));
@@ -491,7 +487,7 @@ TEST(Trx5170, AbortWhileARequestIsStuckInItsWriteReturnsOnceTheWriteGivesUp) {
   WriteHexFile(file, ImageBytes{{0xE0000, 0x01}});
   host.LoadFile(file);
   ASSERT_TRUE(host.WaitForRest());
-  EXPECT_EQ(host.StateText(), Ready);
+  EXPECT_EQ(host.StateText(), TrxReady);
   host.PressStart();
   ASSERT_TRUE(RunUntil([&] { return host.State() >= 4; }));
   RunFor(200);  // the connect request's write is stuck now
@@ -504,7 +500,7 @@ TEST(Trx5170, AbortWhileARequestIsStuckInItsWriteReturnsOnceTheWriteGivesUp) {
   // The new channel has had no run.
   ASSERT_TRUE(RunUntil([&] { return host.UpdateCalls > 0; }, 10000));
   ASSERT_TRUE(host.WaitForOutcome(CmPhase::Idle)) << PhaseName(host.RunStatus().Phase);
-  EXPECT_EQ(host.StateText(), Ready);
+  EXPECT_EQ(host.StateText(), TrxReady);
 }
 
 }  // namespace

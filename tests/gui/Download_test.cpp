@@ -8,7 +8,7 @@
 #include "files/Inipath.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Progresstext.h"

@@ -15,7 +15,7 @@
 #include "files/Inipath.h"
 #include "qt/Qtdialogs.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
 
@@ -38,8 +38,6 @@ const char* const ParametersMessage = "The file holds no data for Parameters fro
 
 // Data only in the four cells where the load stamps the TRX5170L checksum.
 std::string OnlyTheChecksumCells() { return HexText(0x000E0000 + 0x17FFC, Counting(4, 0x11)); }
-
-}  // namespace
 
 class NoDataTest : public GuiTest, public ::testing::WithParamInterface<NoDataCase> {};
 
@@ -280,3 +278,5 @@ TEST(DialogStartFolder, TheProgramsFolderWhenWritableElseTheWorkingFolder) {
     QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   }
 }
+
+}  // namespace

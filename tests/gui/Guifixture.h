@@ -26,8 +26,8 @@
 #include "qt/Memo.h"
 #include "qt/Stringgrid.h"
 #include "qt/Viewsides.h"
-#include "tests/gui/Recordingchannel.h"
-#include "tests/gui/Scripteddialogs.h"
+#include "tests/desksupport/Recordingchannel.h"
+#include "tests/desksupport/Scripteddialogs.h"
 #include "tests/support/Pty.h"
 
 class TFrSerSwDl;

@@ -12,7 +12,7 @@
 #include "core/Model.h"
 #include "sim/Simulators.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "tests/support/Cable.h"
 #include "tests/support/Eventloop.h"
 #include "tests/support/Runwait.h"

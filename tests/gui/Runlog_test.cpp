@@ -3,7 +3,7 @@
 #include "files/Logfile.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
 

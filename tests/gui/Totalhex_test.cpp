@@ -3,7 +3,7 @@
 #include "core/Controller.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 #include "desk/Frametooltotalhex.h"
 #include "qt/Radiogroup.h"
 
@@ -13,8 +13,6 @@ struct NameCase {
   const char* Main;
   const char* Proposed;
 };
-
-}  // namespace
 
 class ProposedNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -302,3 +300,5 @@ TEST_F(TotalHexTest, APartLoadedAnywayIsMarkedInItsFileField) {
   Load(W().Button("bLoadDisp"), "disp.hex");
   EXPECT_EQ(W().Edit("eDisplayFile")->text().toStdString(), Path("disp.hex"));
 }
+
+}  // namespace

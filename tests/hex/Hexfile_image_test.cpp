@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t Flash = 0x08000000;
-
 // Loads an image from records; each entry is an extended linear address
 // (upper 16 bits) with the data records that follow it.
 struct Segment {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t Flash = 0x08000000;
-
 // A part read at the start of flash, copied into a total-sized work image
 // the way the total is built.
 class HexFileRelocateTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hex/Hexfile.h"
+#include "tests/hex/Recordtext.h"
 #include "tests/support/Tempdir.h"
 
 namespace {
@@ -132,7 +133,6 @@ class HexFileSrecTest : public ::testing::Test {
 };
 
 TEST_F(HexFileSrecTest, LoadMatchesTheBinaries) {
-  constexpr int32_t Flash = 0x08000000;
   const std::vector<SrecCase> cases = {
       {"full 704 KiB image, 16-byte records", 0xB0000, Flash, {{{{Flash, 0xB0000}}}}, "-obs 16"},
       {"32-byte records from an odd address, over several 64 KiB segments", 0xB0000, Flash,
@@ -182,7 +182,6 @@ TEST_F(HexFileSrecTest, LoadMatchesTheBinaries) {
 // Data that srec_cat places below the image and past its end is left out and
 // counted, and everything inside still matches.
 TEST_F(HexFileSrecTest, DataAroundTheImageIsCountedAsOutside) {
-  constexpr int32_t Flash = 0x08000000;
   const SrecCase c = {"around", 0x10000, Flash, {{{{Flash - 0x40, 0x10080}}}}, "-obs 16"};
   std::vector<int32_t> expected(0x10000, -1);
   const std::string hex = WriteHex(c, expected);

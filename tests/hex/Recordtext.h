@@ -7,6 +7,9 @@
 
 #include "tests/support/Hexwriter.h"
 
+// The flash base the K7310 images are linked at.
+inline constexpr int32_t Flash = 0x08000000;
+
 // One record line (no line end) through the tests' one HEX writer.
 inline std::string Record(unsigned type, unsigned address, const std::vector<int>& data) {
   std::vector<uint8_t> bytes;

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -18,6 +17,7 @@
 #include "tests/hostile/Hostilefiles.h"
 #include "tests/hostile/Peakmemory.h"
 #include "tests/support/Hexwriter.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int64_t FiftyMegabytes = 50 * 1000 * 1000;
 
 class HexHostile : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) const { return Dir.path().toStdString() + "/" + name; }
+  std::string Path(const std::string& name) const { return Dir.File(name); }
 
   // Loads the file as the model loads it for the download, noting memory
   // and time; the model keeps the image.
@@ -45,7 +45,7 @@ class HexHostile : public ::testing::Test {
     return image;
   }
 
-  QTemporaryDir Dir;
+  TempDir Dir;
   TModelSwDl Model;
   double Seconds = 0;
   int64_t Growth = 0;

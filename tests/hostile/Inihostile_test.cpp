@@ -1,7 +1,6 @@
 // Hostile INI files: lines of a megabyte, and 100 000 sections.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -10,13 +9,14 @@
 #include "tests/hostile/Hostilefiles.h"
 #include "tests/hostile/Peakmemory.h"
 #include "tests/support/Hexwriter.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
 class IniHostile : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) const { return Dir.path().toStdString() + "/" + name; }
-  QTemporaryDir Dir;
+  std::string Path(const std::string& name) const { return Dir.File(name); }
+  TempDir Dir;
 };
 
 // A megabyte value reads back whole; as a number it is no number and gives

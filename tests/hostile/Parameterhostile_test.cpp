@@ -3,7 +3,6 @@
 // parameter to the last.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -13,6 +12,7 @@
 #include "tests/hostile/Hostilefiles.h"
 #include "tests/hostile/Peakmemory.h"
 #include "tests/support/Hexwriter.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr uint8_t ParameterDownload = 3;
 class ParameterHostile : public ::testing::Test {
  protected:
   void SetUp() override { Model.SetOperation(ParameterDownload); }
-  std::string Path(const std::string& name) const { return Dir.path().toStdString() + "/" + name; }
+  std::string Path(const std::string& name) const { return Dir.File(name); }
 
   // The parameters in the order the download sends them.
   std::vector<std::pair<int32_t, std::string>> Walk() const {
@@ -35,7 +35,7 @@ class ParameterHostile : public ::testing::Test {
     return sent;
   }
 
-  QTemporaryDir Dir;
+  TempDir Dir;
   TModelSwDl Model;
 };
 

@@ -5,7 +5,6 @@
 // how long the stream runs (3 s unless given; 60 for the long figure).
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "tests/support/Channelhost.h"
 #include "tests/hostile/Peakmemory.h"
 #include "tests/support/Eventloop.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ int StreamSeconds() {
 
 TEST(StreamHostile, ALineWithoutEndKeepsTheChannelReceivingInBoundedMemory) {
   const int seconds = StreamSeconds();
-  QTemporaryDir dir;
-  const std::string noLines = dir.path().toStdString() + "/none.txt";
+  TempDir dir;
+  const std::string noLines = dir.File("none.txt");
   std::ofstream(noLines).flush();
 
   SimOptions options;

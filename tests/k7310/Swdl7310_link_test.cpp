@@ -22,7 +22,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using K7310Link = ScriptedRun;
 
-std::string Times(int n, const std::string& line) {
+std::string Repeated(int n, const std::string& line) {
   std::string text;
   for (int i = 0; i < n; ++i) text += line;
   return text;
@@ -47,7 +47,7 @@ TEST_F(K7310Link, ARouteThatNeverHoldsFailsTheRunAndLeavesTheMainProcessorAlone)
   const CmRunStatus& status = host.Host.RunStatus();
   EXPECT_EQ(status.FailCause, CmFailCause::Route);
   EXPECT_EQ(status.LastFailure, RouteLine);
-  EXPECT_EQ(host.Host.Log(), Times(CmSwDl7310::ConnectAttempts, RouteLine + "\r\n"));
+  EXPECT_EQ(host.Host.Log(), Repeated(CmSwDl7310::ConnectAttempts, RouteLine + "\r\n"));
   EXPECT_EQ(Device.Count(TReply::EraseCommand), 0);
   EXPECT_EQ(Device.Count(TReply::WriteCommand), 0);
   EXPECT_EQ(Device.MainWrites(), 0);
@@ -130,7 +130,7 @@ TEST_F(K7310Link, RefusedEraseAndRefusedReadNameReadProtection) {
       "the device refuses to be written and read (read protection): Main processor refused Erase and Read Memory";
   EXPECT_EQ(host.Host.RunStatus().FailCause, CmFailCause::Protection);
   EXPECT_EQ(host.Host.RunStatus().LastFailure, line);
-  EXPECT_EQ(host.Host.Log(), Times(6, "EraseMemComm: No Ack: 1f\r\n") + line + "\r\n");
+  EXPECT_EQ(host.Host.Log(), Repeated(6, "EraseMemComm: No Ack: 1f\r\n") + line + "\r\n");
   EXPECT_EQ(Device.Count(TReply::Connect), 1) << "no restart";
 }
 

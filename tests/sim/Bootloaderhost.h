@@ -10,6 +10,8 @@
 constexpr uint8_t kAck = 0x79;
 constexpr uint8_t kNack = 0x1F;
 constexpr int kNoReply = -1;
+// Where the flash of every K7310 processor starts.
+constexpr uint32_t kBase = 0x08000000;
 
 // 4 address bytes, most significant first, then their XOR.
 std::vector<uint8_t> AddressFrame(uint32_t address);

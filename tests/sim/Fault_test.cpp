@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kBase = 0x08000000;
 const std::vector<uint8_t> kGetIdAnswer{0x79, 0x01, 0x04, 0x14, 0x79};
 
 class FaultTest : public ::testing::Test {

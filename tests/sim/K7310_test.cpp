@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kBase = 0x08000000;
-
 class K7310Test : public ::testing::Test {
  protected:
   void StartSim(SimOptions options) {

@@ -65,7 +65,7 @@ class Trx5170Test : public ::testing::Test {
   }
   std::vector<uint8_t> Block(uint32_t address, const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> data = Le32(address);
-    data.insert(data.end(), bytes.begin(), bytes.end());
+    for (uint8_t b : bytes) data.push_back(b);  // (an insert here trips a false bounds warning of GCC 12)
     return Request(0xE8, data);
   }
 

@@ -1,6 +1,6 @@
 #include "tests/soak/Soakrun.h"
 
-#include <QElapsedTimer>
+#include <chrono>
 #include <algorithm>
 #include <memory>
 
@@ -38,7 +38,7 @@ class Run {
   }
 
   SoakResult Go(const std::function<void(const SoakResult&)>& verdict) {
-    Clock.start();
+    Started = std::chrono::steady_clock::now();
     Result.Failure = Perform();
     for (const auto& device : {First.get(), Second.get()}) {
       if (!device) continue;
@@ -55,12 +55,12 @@ class Run {
     }
     if (!Result.Failure.empty()) Report();
     Result.Verified = Result.Failure.empty();
-    Result.Seconds = static_cast<double>(Clock.elapsed()) / 1000.0;
+    Result.Seconds = static_cast<double>(ElapsedMs()) / 1000.0;
     if (verdict) verdict(Result);
     Host.Shutdown();
     if (First) First->Stop();
     if (Second) Second->Stop();
-    Result.Seconds = static_cast<double>(Clock.elapsed()) / 1000.0;
+    Result.Seconds = static_cast<double>(ElapsedMs()) / 1000.0;
     return Result;
   }
 
@@ -90,7 +90,7 @@ class Run {
 
   // Until the run's end, or its deadline.
   std::string WaitForRunEnd(const SimDevice* goneWatch) {
-    const int left = static_cast<int>(std::max<qint64>(DeadlineMs - Clock.elapsed(), 0));
+    const int left = static_cast<int>(std::max<int64_t>(DeadlineMs - ElapsedMs(), 0));
     const bool ended = RunUntil(
         [&] { return (goneWatch && goneWatch->Disconnected()) || Case->RunOver(Host); }, left);
     if (ended) return {};
@@ -187,7 +187,10 @@ class Run {
   std::mt19937_64 Random;
   double Scale;
   int DeadlineMs;  // for the whole run
-  QElapsedTimer Clock;
+  int64_t ElapsedMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Started).count();
+  }
+  std::chrono::steady_clock::time_point Started = std::chrono::steady_clock::now();
   std::ostream& Log;
   SoakResult Result;
   std::unique_ptr<SoakCase> Case;

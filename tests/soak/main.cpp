@@ -13,7 +13,6 @@
 //   qmss_soak --run kind:seed [--result FILE] [--scale X] [--deadline S]
 //     one run in this process (what the children do; also the way to run one
 //     under valgrind). Exit code 0 when verified.
-#include <QCoreApplication>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -87,12 +86,11 @@ std::string ThisProgram(const char* argv0) {
   return path;
 }
 
-int RunOne(int argc, char** argv, const std::string& name, const std::string& resultFile, double scale,
+int RunOne(const std::string& name, const std::string& resultFile, double scale,
            int deadline) {
   SimKind kind;
   uint64_t seed = 0;
   if (!ParseSoakRunName(name, kind, seed)) return Usage("not a run: " + name);
-  QCoreApplication app(argc, argv);
   auto write = [&](const SoakResult& result) {
     std::cout.flush();
     if (!resultFile.empty()) std::ofstream(resultFile, std::ios::binary | std::ios::trunc) << FormatSoakResult(result);
@@ -136,7 +134,7 @@ int main(int argc, char** argv) {
   long long number = 0;
   if (!ToNumber(deadline, 0, number)) return Usage("the deadline must be a number of seconds from 0: " + deadline);
   settings.Deadline = static_cast<int>(number);
-  if (!run.empty()) return RunOne(argc, argv, run, resultFile, settings.Scale, settings.Deadline);
+  if (!run.empty()) return RunOne(run, resultFile, settings.Scale, settings.Deadline);
 
   if (!ToNumber(n, 1, number)) return Usage("the run count must be a number from 1: " + n);
   settings.Runs = static_cast<int>(number);

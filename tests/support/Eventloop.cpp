@@ -1,15 +1,11 @@
 #include "tests/support/Eventloop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
-
-// The widget tests' main window runs on Qt's loop, which is served as well
-// where Qt is linked; the Windows build of the tests has no Qt.
-#ifdef QT_CORE_LIB
-#include <QCoreApplication>
-#endif
-#include <algorithm>
 #include <vector>
+
+#include "tests/support/Fakeclock.h"
 
 TEventLoop& TestHostLoop() {
   static TEventLoop loop;
@@ -22,6 +18,12 @@ std::vector<const std::function<void()>*>& ExtraPumps() {
   return pumps;
 }
 
+// The clocks the waits go by, the latest last.
+std::vector<TFakeClock*>& WaitClocks() {
+  static std::vector<TFakeClock*> clocks;
+  return clocks;
+}
+
 using Clock = std::chrono::steady_clock;
 
 void ServeOnce() {
@@ -30,10 +32,25 @@ void ServeOnce() {
   const std::vector<const std::function<void()>*> pumps = ExtraPumps();
   for (const std::function<void()>* serve : pumps)
     if (std::find(ExtraPumps().begin(), ExtraPumps().end(), serve) != ExtraPumps().end()) (*serve)();
-#ifdef QT_CORE_LIB
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-#endif
   std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+bool RunUntilByClock(TFakeClock& clock, const std::function<bool()>& pred, int timeoutMs) {
+  const TClock::Time end = clock.Now() + std::chrono::milliseconds(timeoutMs);
+  TClock::Time last = clock.Now();
+  int still = 0;
+  while (!pred()) {
+    const TClock::Time now = clock.Now();
+    if (now > end) return pred();
+    if (now != last) {
+      last = now;
+      still = 0;
+    } else if (++still > TWaitsByClock::StillPasses) {
+      return pred();
+    }
+    ServeOnce();
+  }
+  return true;
 }
 
 }  // namespace
@@ -42,7 +59,15 @@ TExtraPump::TExtraPump(std::function<void()> serve) : Serve(std::move(serve)) { 
 
 TExtraPump::~TExtraPump() { std::erase(ExtraPumps(), &Serve); }
 
+TWaitsByClock::TWaitsByClock(TFakeClock& clock) : Watched(clock) { WaitClocks().push_back(&Watched); }
+
+TWaitsByClock::~TWaitsByClock() {
+  const auto found = std::find(WaitClocks().rbegin(), WaitClocks().rend(), &Watched);
+  if (found != WaitClocks().rend()) WaitClocks().erase(std::next(found).base());
+}
+
 bool RunUntil(const std::function<bool()>& pred, int timeoutMs) {
+  if (!WaitClocks().empty()) return RunUntilByClock(*WaitClocks().back(), pred, timeoutMs);
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!pred()) {
     if (Clock::now() > end) return pred();

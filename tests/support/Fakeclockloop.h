@@ -11,6 +11,7 @@
 
 #include "core/Eventloop.h"
 #include "core/Hostloop.h"
+#include "tests/support/Eventloop.h"
 #include "tests/support/Fakeclock.h"
 
 class TFakeClockLoop : public THostLoop {
@@ -37,5 +38,6 @@ class TFakeClockLoop : public THostLoop {
 
   TFakeClock& Clock;
   TEventLoop Loop;
+  TWaitsByClock Waits{Clock};  // the test's waits go by the loop's clock
   std::map<uint64_t, uint64_t> Alarms;  // the loop's timer id -> the clock's alarm id; host thread
 };

@@ -90,7 +90,7 @@ bool TScriptedPort::DiscardInput() {
   return true;
 }
 
-TScriptedPortFactory::TScriptedPortFactory(TFakeClock& clock, TScriptedLine& device) {
+TScriptedPortFactory::TScriptedPortFactory(TFakeClock& clock, TScriptedLine& device) : Waits(clock) {
   SetPortFactory([&clock, &device] { return std::make_unique<TScriptedPort>(clock, device); });
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "comm/Serialport.h"
+#include "tests/support/Eventloop.h"
 #include "tests/support/Fakeclock.h"
 
 struct TTimedByte {
@@ -81,11 +82,15 @@ class TScriptedPort : public TSerialPort {
 };
 
 // Installs a factory that gives every channel made from now on a scripted
-// port to device on clock; puts the system's ports back when it goes.
+// port to device on clock; puts the system's ports back when it goes. The
+// test's waits go by that clock meanwhile.
 class TScriptedPortFactory {
  public:
   TScriptedPortFactory(TFakeClock& clock, TScriptedLine& device);
   ~TScriptedPortFactory();
   TScriptedPortFactory(const TScriptedPortFactory&) = delete;
   TScriptedPortFactory& operator=(const TScriptedPortFactory&) = delete;
+
+ private:
+  TWaitsByClock Waits;
 };

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/gui/Scripteddialogs.h"
+#include "tests/desksupport/Scripteddialogs.h"
 #include "tests/windows/gui/Winwidgets.h"
 #include "win/Commclos.h"
 #include "win/Controls.h"

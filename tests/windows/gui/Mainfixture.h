@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/gui/Recordingchannel.h"
-#include "tests/gui/Scripteddialogs.h"
+#include "tests/desksupport/Recordingchannel.h"
+#include "tests/desksupport/Scripteddialogs.h"
 #include "tests/support/Eventloop.h"
 #include "tests/support/Tempdir.h"
 #include "tests/windows/gui/Winwidgets.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/Hostcall.h"
-#include "tests/gui/Scripteddialogs.h"
+#include "tests/desksupport/Scripteddialogs.h"
 #include "win/Winhostloop.h"
 
 namespace {

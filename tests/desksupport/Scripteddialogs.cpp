@@ -1,4 +1,4 @@
-#include "tests/gui/Scripteddialogs.h"
+#include "tests/desksupport/Scripteddialogs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 
 #include <sstream>
 

@@ -1,4 +1,4 @@
-#include "tests/gui/Recordingchannel.h"
+#include "tests/desksupport/Recordingchannel.h"
 
 #include "comm/Channelcodes.h"
 #include "core/Host.h"

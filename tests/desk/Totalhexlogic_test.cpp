@@ -5,7 +5,7 @@
 #include "core/Model.h"
 #include "desk/Frametooltotalhex.h"
 #include "tests/desk/Deskfixture.h"
-#include "tests/gui/Hexsamples.h"
+#include "tests/desksupport/Hexsamples.h"
 
 class ToolTest : public DeskTest {
  protected:
