@@ -59,7 +59,7 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"download", "k7310", "GOOD", "--port", port, "--parity", "X"}, "unsupported parity \"X\""},
       {{"download", "k7310", "GOOD", "--port", port, "--timeout", "0"}, "bad time-out \"0\""},
       {{"download", "k7310", "GOOD", "--port", port, "--stall-timeout", "0"}, "bad stall time-out \"0\""},
-      {{"params", "receive", "--port", port, "--force"}, "--force is for send"},
+      {{"params", "receive", "--port", port, "--force"}, "option --force is for qmss params send, not for qmss params receive"},
       {{"download", "k7310", "GOOD", "--port", port, "--timeout", "soon"}, "bad time-out \"soon\""},
       {{"download", "k7310", "nowhere.hex", "--port", port}, "nowhere.hex"},
       // A file with nothing for any K7310 processor.
@@ -76,7 +76,8 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"info", "GOOD", "--image", "k7310", "--image=part"}, "option --image given more than once"},
       {{"sim", "k7310", "--seed", "1", "--seed", "2"}, "option --seed given more than once"},
       {{"sim", "k7310", "--pace", "--pace"}, "option --pace given more than once"},
-      {{"params", "receive", "-p", port, "--connect-timeout", "5"}, "--connect-timeout is for send"},
+      {{"params", "receive", "-p", port, "--connect-timeout", "5"},
+       "option --connect-timeout is for qmss params send and qmss params diff"},
       {{"params"}, "say send, diff or receive"},
       {{"params", "upload", "--port", port}, "say send, diff or receive"},
       {{"params", "send", "--port", port}, "give one parameter file"},
