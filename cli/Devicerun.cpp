@@ -60,6 +60,11 @@ TDeviceRun::TDeviceRun(const TCommandArgs& args, const TDeviceOptions& options, 
     TableOut = WorkerTableStream();
 }
 
+TDeviceRun::~TDeviceRun() {
+  TheHost.OnPortError = nullptr;
+  TheHost.Shutdown();
+}
+
 double TDeviceRun::Seconds() const {
   if (Ended) return EndSeconds;
   return Started ? TheHost.RunSupervisor().Seconds() : 0;
@@ -110,7 +115,7 @@ int TDeviceRun::Execute() {
   TheHost.OnBeforeMessage = [this] { Out.End(); };
   TheHost.OnStateChanged = [this] { StatusHandedOver(false); };
   TheHost.OnTextChanged = [this] { StatusHandedOver(true); };
-  if (Options.Verbose || Options.Json) TheHost.SetLogTap([this](const std::string& text) { LogLine(text); });
+  if (Options.Verbose || (Options.Json && Command.RunEvents)) TheHost.SetLogTap([this](const std::string& text) { LogLine(text); });
   TheHost.OnStop = [this] { Signal(); };
   TheHost.OnLimit = [this](TRunLimit limit) { LimitReached(limit); };
   TheHost.OnWatchTick = [this](bool heard) { WatchTick(heard); };
@@ -309,7 +314,7 @@ void TDeviceRun::StatusHandedOver(bool texts) {
 void TDeviceRun::Observe() {
   const CmRunStatus& status = TheHost.TheModel().SwDl.RunStatus();
   Meter.Update(status, AttemptSeconds());
-  if (!Options.Json) return;
+  if (!Options.Json || !Command.RunEvents) return;
   if (!Command.PartNames.empty() && status.Part != CmRunStatus::NoPart && status.Part != LastPart &&
       status.Part < static_cast<int>(Command.PartNames.size())) {
     LastPart = status.Part;
@@ -439,7 +444,7 @@ void TDeviceRun::LogLine(const std::string& text) {
   for (const std::string& line : Lines.Add(text)) {
     const TLogEvent kind = LogEventOf(line);
     if (kind == TLogEvent::Retry) ++Retries;
-    if (Options.Json && Started && !Ended) {
+    if (Options.Json && Command.RunEvents && Started && !Ended) {
       TJsonLine event(LogEventName(kind));
       event.Text("line", line);
       if (kind == TLogEvent::Retry) event.Integer("count", Retries);

@@ -77,6 +77,10 @@ struct TDeviceCommand {
   std::string WholeName = "the device";
   bool MayLeaveIncomplete = false;
   bool ShowsProgress = true;
+  // The run's part, progress, retry, failure and log events with --json;
+  // false where the command's own events tell the run (params send's rows,
+  // params receive's lines; the parameter channels log a table, no failures).
+  bool RunEvents = true;
   // Said (not with -q) once the run has completed, with the channel's state:
   // "done, every part verified" -> "qmss download: done, every part verified (Ready for download)".
   std::string CompletedText;
@@ -121,6 +125,10 @@ std::string IncompleteFirmwareText(const std::string& port);
 class TDeviceRun {
  public:
   TDeviceRun(const TCommandArgs& args, const TDeviceOptions& options, TDeviceCommand& command);
+  // The host ends while everything its calls reach is still there.
+  ~TDeviceRun();
+  TDeviceRun(const TDeviceRun&) = delete;
+  TDeviceRun& operator=(const TDeviceRun&) = delete;
   int Execute();
 
   TCliHost& Host() { return TheHost; }

@@ -130,8 +130,8 @@ int RunParamsDiffCommand(const TCommandArgs& args) {
     if (code == ExitDone)
       run.Progress().Error(run.Prefix() + "equal, " + Counted(values->size()));
     else if (code == ExitDiffers)
-      run.Progress().Error(run.Prefix() + std::to_string(differing) + " of " + Counted(values->size()) +
-                           (differing == 1 ? " differs" : " differ"));
+      run.Progress().Error(run.Prefix() + std::to_string(differing) + " of " + std::to_string(values->size()) +
+                           " parameters " + (differing == 1 ? "differs" : "differ"));
   };
   c.DoneFields = [&](TDeviceRun& run, TJsonLine& done) {
     if (!run.Completed()) return;

@@ -42,6 +42,7 @@ int RunParamsReceiveCommand(const TCommandArgs& args) {
 
   TDeviceCommand c;
   c.Kind = "params";
+  c.RunEvents = false;
   c.LogOperation = FindOperation(operation)->Name;
   c.RecordOperation = "params receive";
   c.Operation = operation;

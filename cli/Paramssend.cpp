@@ -118,6 +118,7 @@ int RunParamsSendCommand(const TCommandArgs& args) {
 
   TDeviceCommand c;
   c.Kind = "params";
+  c.RunEvents = false;
   c.LogOperation = FindOperation(OpParDl)->Name;
   c.RecordOperation = "params send";
   c.File = fileName;
@@ -178,14 +179,14 @@ int RunParamsSendCommand(const TCommandArgs& args) {
   // Done once the channel has completed the run and every row is in.
   c.ResultsComplete = [&](TDeviceRun&) { return printed >= sequence.size(); };
   c.UnitsSoFar = [&] { return static_cast<int64_t>(printed); };
-  c.StopDetail = [&] { return " after " + std::to_string(printed) + " of " + Counted(sequence.size(), "parameters"); };
+  c.StopDetail = [&] { return " after " + std::to_string(printed) + " of " + std::to_string(sequence.size()) + " parameters"; };
   c.Conclude = [&](TDeviceRun&) {
     TDeviceVerdict v;
     v.Units = static_cast<int64_t>(printed);
     if (mismatches > 0) {
       v.Code = ExitDiffers;
-      v.Cause = "the device differs from the file: " + std::to_string(mismatches) + " of " +
-                Counted(printed, "parameters") + " read back another value";
+      v.Cause = "the device differs from the file: " + std::to_string(mismatches) + " of " + std::to_string(printed) +
+                " parameters read back another value";
     }
     return v;
   };

@@ -85,6 +85,12 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"params", "send", "PARAMS"}, "no port given"},
       {{"params", "receive", "PARAMS", "--port", port}, "takes no file"},
       {{"params", "receive", "--port", port, "--idle", "-1"}, "bad --idle \"-1\""},
+      // A processor named that the file holds nothing for is named back.
+      {{"verify", "k7310", "GOOD", "--port", port, "--processors", "display,main"},
+       "holds no data for Display (0x08080000 to 0x0808FFFF)"},
+      // -o names a folder: refused before the run.
+      {{"read", "k7310", "--port", port, "-o", "."}, "-o names the folder ."},
+      {{"params", "receive", "--port", port, "-p", "/dev/null", "--out", "got.txt"}, "--out must hold {port}"},
       {{"sample"}, "give one folder"},
       {{"sample", "out", "--seed", "x"}, "give one folder"},
       {{"sim", "k7311"}, "qmss sim"},
