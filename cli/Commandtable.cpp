@@ -12,7 +12,7 @@ const char* const NothingChanged =
     "Nothing is erased or written on the device. A K7310 run ends with the final reboot, so that\n"
     "the device runs again; the TRX5170L is left as a stopped download leaves it (at 1200 baud).\n";
 
-const std::vector<TSubcommand> Rows = {
+const std::vector<TSubcommand> kSubcommands = {
     {"ports", "list the COM names that map to a device, the adapter behind each and whether it opens",
      "Usage: qmss ports [--json] [--ini FILE]\n"
      "Lists COMn, the device behind it, its /dev/serial/by-id name, the USB adapter (vendor:product,\n"
@@ -193,7 +193,7 @@ const std::vector<TSubcommand> Rows = {
 std::string FirstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
 
 const TSubcommand* FindRow(const std::string& name) {
-  for (const TSubcommand& row : Rows)
+  for (const TSubcommand& row : kSubcommands)
     if (name == row.Name) return &row;
   return nullptr;
 }
@@ -201,7 +201,7 @@ const TSubcommand* FindRow(const std::string& name) {
 // The rows of a command of several actions ("params": send, diff, receive).
 std::vector<const TSubcommand*> Actions(const std::string& command) {
   std::vector<const TSubcommand*> rows;
-  for (const TSubcommand& row : Rows)
+  for (const TSubcommand& row : kSubcommands)
     if (FirstWord(row.Name) == command && std::string(row.Name) != command) rows.push_back(&row);
   return rows;
 }
@@ -243,7 +243,7 @@ std::string WithSiblingHint(const TSubcommand& row, const std::string& error) {
 
 }  // namespace
 
-const std::vector<TSubcommand>& Subcommands() { return Rows; }
+const std::vector<TSubcommand>& Subcommands() { return kSubcommands; }
 
 std::vector<TCliOption> OptionsOf(const TSubcommand& command) {
   std::vector<TCliOption> options;
@@ -276,7 +276,7 @@ std::string OverviewHelp() {
       "Usage: qmss COMMAND [options]   (qmss COMMAND --help for its options)\n"
       "       qmss --version\nCommands:\n";
   std::vector<std::string> listed;
-  for (const TSubcommand& row : Rows) {
+  for (const TSubcommand& row : kSubcommands) {
     const std::string name = FirstWord(row.Name);
     if (std::find(listed.begin(), listed.end(), name) != listed.end()) continue;
     listed.push_back(name);

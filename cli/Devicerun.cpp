@@ -228,7 +228,8 @@ int TDeviceRun::Execute() {
       case TRunBytes::FileSize: {
         std::error_code error;
         const auto size = Command.File.empty() ? 0 : std::filesystem::file_size(Command.File, error);
-        bytes = code == ExitDone && !error ? static_cast<int64_t>(size) : 0;
+        // Once the run has completed (a comparison that differs has too).
+        bytes = (CompletedFlag || code == ExitDone) && !error ? static_cast<int64_t>(size) : 0;
         break;
       }
     }
