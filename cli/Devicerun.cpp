@@ -109,17 +109,7 @@ void TDeviceRun::WriteRecord(TRunVerdict verdict, int64_t bytes, const std::stri
 
 int TDeviceRun::Execute() {
   RecordTime = RecordTimeNow();
-  TheHost.SetLogFiles(Options.LogFile.empty() ? "LOG.TXT" : Options.LogFile,
-                      Options.LogFile.empty() ? PortLogFileName(LineSettings.PortText) : "");
-  TheHost.ChannelFactory = Command.Factory;
-  TheHost.OnBeforeMessage = [this] { Out.End(); };
-  TheHost.OnStateChanged = [this] { StatusHandedOver(false); };
-  TheHost.OnTextChanged = [this] { StatusHandedOver(true); };
-  if (Options.Verbose || (Options.Json && Command.RunEvents)) TheHost.SetLogTap([this](const std::string& text) { LogLine(text); });
-  TheHost.OnStop = [this] { Signal(); };
-  TheHost.OnLimit = [this](TRunLimit limit) { LimitReached(limit); };
-  TheHost.OnWatchTick = [this](bool heard) { WatchTick(heard); };
-
+  WireHost();
   if (!TheHost.Start(Command.Operation, LineSettings.Port, LineSettings.Baud, LineSettings.Parity)) {
     // The error above says why, and what to do about it.
     const std::string cause = ErrorCause(TheHost.LastError());
@@ -140,11 +130,10 @@ int TDeviceRun::Execute() {
   else if (TheHost.LogFileName() != logFile)
     Out.Error(Prefix() + "LOG.TXT is held by another run; this run logs to " + TheHost.LogFileName());
 
-  TModelSwDl& swdl = TheHost.TheModel().SwDl;
   // The log's line for the run is written here, from the run's one clock and
   // its verdict; the model's own end of an attempt is kept for a run that
   // starts again after its port came back.
-  swdl.OnRunEnded = [this](const TRunEnd& end) { AttemptEnded(end); };
+  TheHost.TheModel().SwDl.OnRunEnded = [this](const TRunEnd& end) { AttemptEnded(end); };
   if (Command.Prepare) {
     std::string why;
     const int code = Command.Prepare(*this, why);
@@ -153,7 +142,26 @@ int TDeviceRun::Execute() {
       return Refuse(code, why);
     }
   }
+  BeginRun();
+  return EndRun(TheHost.Run());
+}
 
+void TDeviceRun::WireHost() {
+  TheHost.SetLogFiles(Options.LogFile.empty() ? "LOG.TXT" : Options.LogFile,
+                      Options.LogFile.empty() ? PortLogFileName(LineSettings.PortText) : "");
+  TheHost.ChannelFactory = Command.Factory;
+  TheHost.OnBeforeMessage = [this] { Out.End(); };
+  TheHost.OnStateChanged = [this] { StatusHandedOver(false); };
+  TheHost.OnTextChanged = [this] { StatusHandedOver(true); };
+  if (Options.Verbose || (Options.Json && Command.RunEvents))
+    TheHost.SetLogTap([this](const std::string& text) { LogLine(text); });
+  TheHost.OnStop = [this] { Signal(); };
+  TheHost.OnLimit = [this](TRunLimit limit) { LimitReached(limit); };
+  TheHost.OnWatchTick = [this](bool heard) { WatchTick(heard); };
+}
+
+void TDeviceRun::BeginRun() {
+  const TModelSwDl& swdl = TheHost.TheModel().SwDl;
   const char parity = swdl.GetParity() ? swdl.GetParity() : '?';
   const int32_t baud = swdl.GetBaudRate();
   if (LineSettings.TimeoutSeconds <= 0)
@@ -188,8 +196,9 @@ int TDeviceRun::Execute() {
   TheHost.OnPortError = [this] { return PortFailed(); };
   Started = true;
   StartAttempt();
+}
 
-  int code = TheHost.Run();
+int TDeviceRun::EndRun(int code) {
   // One clock for the whole run: the log's line, the record, the closing
   // line and the done event all give this figure.
   EndSeconds = TheHost.RunSupervisor().Seconds();
@@ -220,20 +229,7 @@ int TDeviceRun::Execute() {
   TheHost.LogWrite(RunEndLine(Label(), logOutcome, units, EndSeconds));
   TheHost.Shutdown();
 
-  int64_t bytes = verdict.Bytes;
-  if (bytes < 0) {
-    switch (Command.Bytes) {
-      case TRunBytes::Moved: bytes = Meter.Figures().UnitsDone; break;
-      case TRunBytes::None: bytes = 0; break;
-      case TRunBytes::FileSize: {
-        std::error_code error;
-        const auto size = Command.File.empty() ? 0 : std::filesystem::file_size(Command.File, error);
-        // Once the run has completed (a comparison that differs has too).
-        bytes = (CompletedFlag || code == ExitDone) && !error ? static_cast<int64_t>(size) : 0;
-        break;
-      }
-    }
-  }
+  const int64_t bytes = verdict.Bytes >= 0 ? verdict.Bytes : BytesOf(code);
   const std::string cause = code == ExitDone ? std::string() : verdict.Cause;
   WriteRecord(outcome, bytes, cause);
 
@@ -244,8 +240,10 @@ int TDeviceRun::Execute() {
     Out.Error(Prefix() + cause);
   if (Command.Closing) Command.Closing(*this, code);
   // Once the device has answered, a run that did not complete may have
-  // erased or half-written its firmware: the last word says so.
-  const bool incomplete = Command.MayLeaveIncomplete && code != ExitDone && answered;
+  // erased or half-written its firmware: the last word says so. A run the
+  // channel gave up before any data went out has changed nothing.
+  const bool incomplete =
+      Command.MayLeaveIncomplete && code != ExitDone && answered && (!ChannelGaveUp || SentData);
   if (incomplete) Out.Error(Prefix() + IncompleteFirmwareText(PortDescription(LineSettings)));
   if (Options.Json) {
     TJsonLine done("done");
@@ -258,6 +256,23 @@ int TDeviceRun::Execute() {
     done.Print();
   }
   return code;
+}
+
+int64_t TDeviceRun::BytesOf(int code) const {
+  switch (Command.Bytes) {
+    case TRunBytes::Moved:
+      return Meter.Figures().UnitsDone;
+    case TRunBytes::None:
+      return 0;
+    case TRunBytes::FileSize: {
+      // Once the run has completed (a comparison that differs has too).
+      if (!CompletedFlag && code != ExitDone) return 0;
+      std::error_code error;
+      const auto size = Command.File.empty() ? 0 : std::filesystem::file_size(Command.File, error);
+      return error ? 0 : static_cast<int64_t>(size);
+    }
+  }
+  return 0;
 }
 
 void TDeviceRun::StartAttempt() {
@@ -306,6 +321,7 @@ void TDeviceRun::StatusHandedOver(bool texts) {
     // through the port's error instead.
     Ending = {ExitFailed, status.Cause};
     EndingGiven = true;
+    ChannelGaveUp = true;
     TheHost.Finish(ExitFailed);
     return;
   }
@@ -315,6 +331,7 @@ void TDeviceRun::StatusHandedOver(bool texts) {
 void TDeviceRun::Observe() {
   const CmRunStatus& status = TheHost.TheModel().SwDl.RunStatus();
   Meter.Update(status, AttemptSeconds());
+  SentData = SentData || status.Phase == CmPhase::Transferring || status.Phase == CmPhase::Verifying;
   if (!Options.Json || !Command.RunEvents) return;
   if (!Command.PartNames.empty() && status.Part != CmRunStatus::NoPart && status.Part != LastPart &&
       status.Part < static_cast<int>(Command.PartNames.size())) {

@@ -160,6 +160,10 @@ class TDeviceRun {
   void StopTimer() { CommandTimer.Stop(); }
 
  private:
+  void WireHost();  // the host's calls to this run
+  void BeginRun();  // the limits, the heading and the start event; the run starts
+  int EndRun(int code);  // the verdict, the log's line, the record, the closing lines, the done event
+  int64_t BytesOf(int code) const;
   void Observe();  // the current status into the meter and the events
   void StatusHandedOver(bool texts);
   void WatchTick(bool heard);
@@ -203,6 +207,8 @@ class TDeviceRun {
   bool Reconnecting = false;
   bool AnsweredBefore = false;  // the device answered on a port that failed since
   bool StopSaid = false;        // why the run stopped is on stderr already
+  bool SentData = false;        // the run got as far as moving data
+  bool ChannelGaveUp = false;   // the channel failed the run by its own rule
   double StallSeconds = 0;
   double LateSeconds = 0;
   double AttemptStart = 0;  // Seconds() when the current attempt started

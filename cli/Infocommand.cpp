@@ -62,13 +62,13 @@ int RunInfoCommand(const TCommandArgs& args) {
   // A file without data has no figures to show, and its load report is not
   // clean news: the message below says what it holds.
   const bool hasData = image->FilledCount() > 0;
-  if (!parsed.Has("--json")) {
+  if (!args.Json) {
     std::printf("file: %s\n", fileName.c_str());
     std::printf("image: %s, 0x%X cells at 0x%08X\n", shape->Name, static_cast<unsigned>(shape->Size),
                 static_cast<unsigned>(shape->Base));
     std::printf("records: %d\n", report.RecordCount);
   }
-  if (!parsed.Has("--json") && hasData) {
+  if (!args.Json && hasData) {
     std::printf("used length: %d\n", image->UsedLength());
     std::printf("filled bytes: %d\n", image->FilledCount());
     if (std::string(shape->Name) == "k7310") {
@@ -81,7 +81,7 @@ int RunInfoCommand(const TCommandArgs& args) {
     if (trx) std::printf("checksum: 0x%08X at 0x%05X\n", StampedChecksum(*image), static_cast<unsigned>(Trx5170ChecksumAddress));
     if (report.Clean()) std::printf("load report: clean\n");
   }
-  if (!parsed.Has("--json") && !report.Clean())
+  if (!args.Json && !report.Clean())
     std::printf("load report:\n%s", LoadReportLines(report, "  ").c_str());
   std::fflush(stdout);
 
@@ -98,7 +98,7 @@ int RunInfoCommand(const TCommandArgs& args) {
     std::fprintf(stderr, "qmss info: %s: the load report shows problems\n", fileName.c_str());
     code = ExitLoadReport;
   }
-  if (parsed.Has("--json")) {
+  if (args.Json) {
     TJsonLine json("info");
     json.Text("file", fileName).Text("image", shape->Name).Integer("size", shape->Size).Integer("base", shape->Base)
         .Integer("records", report.RecordCount).Integer("used_length", image->UsedLength())
