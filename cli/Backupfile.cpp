@@ -53,11 +53,13 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool create
     cause = std::strerror(errno);
     return false;
   }
-  // What was written of a file that failed is no copy of anything: it goes.
+  // A file this call created and could not fill is no copy of anything: it
+  // goes. One that was there is the caller's to remove (it may be no file of
+  // ours at all).
   auto fail = [&](const std::string& why) {
     cause = why;
     CloseFile(fd);
-    RemoveFile(path);
+    if (createNew) RemoveFile(path);
     return false;
   };
   for (size_t at = 0; at < text.size();) {
@@ -70,7 +72,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool create
   if (!SyncFile(fd)) return fail(std::strerror(errno));
   if (!CloseFile(fd)) {
     cause = std::strerror(errno);
-    RemoveFile(path);
+    if (createNew) RemoveFile(path);
     return false;
   }
   return true;
@@ -92,6 +94,7 @@ TBackupWritten WriteBackupFile(const std::string& file, const std::string& text,
                      "; the backup is whole in " + temporary;
     return result;
   }
+  RemoveFile(temporary);  // the data, in part at most: the name is ours
   result.Message = "could not write " + temporary + ": " + cause;
   const std::string name = fs::path(file).filename().string();
   std::string tried;

@@ -14,7 +14,8 @@
 // A folder's free space (files/Fileio's FreeSpace); false when unknown.
 using TFreeSpace = std::function<bool(const std::string& folder, unsigned long long& bytes)>;
 // Writes text to path (createNew: only when no file is there); false with
-// the system's cause, and nothing left at path that it wrote.
+// the system's cause. A file it created is removed again when the write
+// fails; one that was there is left to the caller.
 using TWriteText =
     std::function<bool(const std::string& path, const std::string& text, bool createNew, std::string& cause)>;
 

@@ -60,6 +60,8 @@ TEST_F(Backupfile, AWriteThatFailsGivesTheSystemsCause) {
   std::string cause;
   EXPECT_FALSE(WriteTextFile("/dev/full", std::string(100000, 'x'), false, cause));
   EXPECT_EQ(cause, "No space left on device");
+  // What was there before stays there: the write removes only what it created.
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 }
 
 // A disk that fills up during the run: the .part cannot be written, the data

@@ -76,7 +76,10 @@ TEST_P(SeveralPorts, EachPortsResultUnderItsPort) {
   const std::map<std::string, std::string> groups = Groups(r.Out);
   for (TSimProcess& sim : sims) {
     SCOPED_TRACE(sim.Port());
-    EXPECT_NE(r.Err.find("\n" + sim.Port() + "  done "), std::string::npos) << r.Err;
+    // Its row of the table of outcomes (the port column as wide as the longest port).
+    const size_t row = r.Err.find("\n" + sim.Port() + "  ");
+    ASSERT_NE(row, std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.compare(r.Err.find_first_not_of(' ', row + 1 + sim.Port().size()), 5, "done "), 0) << r.Err;
     for (std::string written : c.Files) {
       written.replace(written.find("{port}"), 6, PortFileName(sim.Port()));
       EXPECT_TRUE(dir.Exists(written)) << written;
