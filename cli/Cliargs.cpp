@@ -1,5 +1,6 @@
 #include "cli/Cliargs.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -8,17 +9,12 @@
 
 #include "sim/Argerror.h"
 
-namespace {
-
-// "-p,--port" -> "--port": the name the commands ask for.
 std::string LongName(const std::string& names) {
   const size_t comma = names.rfind(',');
   return comma == std::string::npos ? names : names.substr(comma + 1);
 }
 
-}  // namespace
-
-bool TCliArgs::Parse(const std::vector<std::string>& args, std::initializer_list<TCliOption> options,
+bool TCliArgs::Parse(const std::vector<std::string>& args, const std::vector<TCliOption>& options,
                      std::string& error) {
   Given.clear();
   Words.clear();
@@ -29,12 +25,13 @@ bool TCliArgs::Parse(const std::vector<std::string>& args, std::initializer_list
     std::string Name;
     CLI::Option* Option;
     bool Repeats;
+    bool TakesValue;
   };
   std::vector<TAdded> added;
   for (const TCliOption& option : options) {
     CLI::Option* o = option.TakesValue ? app.add_option(option.Names)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
                                        : app.add_flag(option.Names)->disable_flag_override();
-    added.push_back({LongName(option.Names), o, option.Repeats});
+    added.push_back({LongName(option.Names), o, option.Repeats, option.TakesValue});
   }
   if (!ParseArguments(app, args, Words, error)) return false;
   for (const TAdded& a : added) {
@@ -45,19 +42,41 @@ bool TCliArgs::Parse(const std::vector<std::string>& args, std::initializer_list
     }
     std::vector<std::string> values = a.Option->results();
     if (values.empty()) values.emplace_back();
-    Given[a.Name] = values;
+    Given.push_back({a.Name, a.TakesValue, values});
   }
   return true;
 }
 
+const TCliArgs::TGiven* TCliArgs::Find(const std::string& name) const {
+  for (const TGiven& given : Given)
+    if (given.Name == name) return &given;
+  return nullptr;
+}
+
 std::string TCliArgs::Value(const std::string& name, const std::string& def) const {
-  auto found = Given.find(name);
-  return found == Given.end() ? def : found->second.front();
+  const TGiven* given = Find(name);
+  return given ? given->Values.front() : def;
 }
 
 std::vector<std::string> TCliArgs::Values(const std::string& name) const {
-  auto found = Given.find(name);
-  return found == Given.end() ? std::vector<std::string>() : found->second;
+  const TGiven* given = Find(name);
+  return given ? given->Values : std::vector<std::string>();
+}
+
+std::vector<std::string> TCliArgs::OptionWords(const std::vector<std::string>& leaveOut) const {
+  std::vector<std::string> words;
+  for (const TGiven& given : Given) {
+    if (std::find(leaveOut.begin(), leaveOut.end(), given.Name) != leaveOut.end()) continue;
+    if (!given.TakesValue) {
+      words.push_back(given.Name);
+      continue;
+    }
+    for (const std::string& value : given.Values) {
+      words.push_back(given.Name);
+      words.push_back(value);
+    }
+  }
+  return words;
 }
 
 bool ParseInteger(const std::string& text, long long& value) {

@@ -27,26 +27,13 @@ TCliHost::TCliHost(std::string iniPath)
       }) {
   // A failed run ends the command, unless a download is told to wait.
   WaitsForAbsentPorts = false;
-  Supervisor.OnLimit = [this](TRunLimit limit) { LimitReached(limit); };
+  Supervisor.OnLimit = [this](TRunLimit limit) {
+    if (!Done && OnLimit) OnLimit(limit);
+  };
   Supervisor.OnTick = [this](bool heard) {
     if (!Done && OnWatchTick) OnWatchTick(heard);
   };
   SignalWatch.Start();
-}
-
-void TCliHost::LimitReached(TRunLimit limit) {
-  if (Done) return;
-  switch (limit) {
-    case TRunLimit::Connect:
-      if (OnNoAnswer) OnNoAnswer();
-      break;
-    case TRunLimit::Stall:
-      if (OnStall) OnStall();
-      break;
-    case TRunLimit::RunTime:
-      if (OnTimeout) OnTimeout();
-      break;
-  }
 }
 
 TCliHost::~TCliHost() {
@@ -54,13 +41,11 @@ TCliHost::~TCliHost() {
   // (declared after the host); what the worker still hands over now is only
   // served, not shown.
   OnStop = nullptr;
-  OnTimeout = nullptr;
+  OnLimit = nullptr;
   OnStateChanged = nullptr;
   OnTextChanged = nullptr;
   OnBeforeMessage = nullptr;
   OnLogLine = nullptr;
-  OnNoAnswer = nullptr;
-  OnStall = nullptr;
   OnWatchTick = nullptr;
   Shutdown();
 }

@@ -66,10 +66,8 @@ class TCliHost : private TCliLoop, public THost {
   void Shutdown();
 
   // Called once for SIGINT or SIGTERM (see Stopsignals.h; taken on the
-  // main thread) and once when the time-out set by SetTimeout expires (the
-  // run supervisor's run timer).
+  // main thread).
   std::function<void()> OnStop;
-  std::function<void()> OnTimeout;
   // The view calls, and a change of any of the three status texts.
   std::function<void()> OnStateChanged;
   std::function<void()> OnTextChanged;
@@ -83,31 +81,25 @@ class TCliHost : private TCliLoop, public THost {
   // waits for the port to come back, and the channel is rebuilt as the
   // desktop app rebuilds it; otherwise (unset, or false) the run ends.
   std::function<bool()> OnPortError;
-  void SetTimeout(double seconds) { Supervisor.StartRunTimer(seconds); }
-  void CancelTimeout() { Supervisor.StopRunTimer(); }
   // The signal OnStop was called for (SIGINT or SIGTERM), 0 before; and the
   // exit code of a run it stopped (128 + its number, as shells report it).
   int StopSignal() const { return StopSignalNumber; }
   int StopExitCode() const;
 
-  // Watches the bytes from the device from now on, through the run
-  // supervisor. OnNoAnswer once when no byte at all has come within
-  // connectSeconds: a switched-off scale is given up early. OnStall once
-  // when, after the first byte, none has come for stallSeconds (0: never): a
-  // device that went quiet in the middle of a run is given up too.
-  // OnWatchTick at every look, with whether bytes came since the last one. A
-  // port error stops the watch (a rebuilt channel's run watches again).
-  std::function<void()> OnNoAnswer;
-  std::function<void()> OnStall;
+  // The limits of the run (TRunSupervisor: its Begin starts the watch of
+  // the device's bytes and the run timer). OnLimit once for the first limit
+  // reached; OnWatchTick at every look, with whether bytes came since the
+  // last one. A port error stops the watch (a rebuilt channel's run watches
+  // again).
+  TRunSupervisor& RunSupervisor() { return Supervisor; }
+  const TRunSupervisor& RunSupervisor() const { return Supervisor; }
+  std::function<void(TRunLimit)> OnLimit;
   std::function<void(bool heard)> OnWatchTick;
-  void WatchForAnswer(double connectSeconds, double stallSeconds = 0) { Supervisor.Watch(connectSeconds, stallSeconds); }
   // Seconds since the last byte came from the device, or since the watch
   // started when none has come since.
   double SecondsSilent() const { return Supervisor.SecondsSilent(); }
   // Whether any byte has come from the device since the port was opened.
   bool DeviceAnswered() const;
-  // The limits of the run: the watch of the device's bytes and the run timer.
-  TRunSupervisor& RunSupervisor() { return Supervisor; }
 
   TModel& TheModel() { return *Session.ModelPtr; }
   TController& TheController() { return *Session.ControllerPtr; }
@@ -118,7 +110,6 @@ class TCliHost : private TCliLoop, public THost {
  private:
   static void TextChanged(void* host);
   void TakeSignal();
-  void LimitReached(TRunLimit limit);
   uint64_t DeviceBytes() const;
 
   std::string IniPath;

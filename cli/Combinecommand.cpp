@@ -8,33 +8,11 @@
 #include "core/Modeltotalhex.h"
 #include "core/Textfile.h"
 
-namespace {
-
-const char* const CombineUsage =
-    "Usage: qmss combine MAIN DISPLAY LCCOMM ETHERNET -o|--out TOTAL [--force]\n"
-    "  each part linked at 0x08000000; the total places them at 0x08000000, 0x08080000,\n"
-    "  0x08090000 and 0x080A0000\n"
-    "  --force     combine even when a part has records with wrong checksums or malformed fields\n"
-    "  -h, --help  this text\n";
-
-}  // namespace
-
-int RunCombineCommand(const std::vector<std::string>& args) {
-  TCliArgs parsed;
-  std::string error;
-  if (!parsed.Parse(args, {{"-o,--out", true}, {"--force", false}, {"-h,--help", false}}, error)) {
-    std::fprintf(stderr, "qmss combine: %s\n%s", error.c_str(), CombineUsage);
-    return ExitUsage;
-  }
-  if (parsed.Has("--help")) {
-    std::fputs(CombineUsage, stdout);
-    return ExitDone;
-  }
+int RunCombineCommand(const TCommandArgs& args) {
+  const TCliArgs& parsed = args.Parsed;
   const std::string out = parsed.Value("--out");
-  if (parsed.Positional().size() != 4 || out.empty()) {
-    std::fprintf(stderr, "qmss combine: give four part files and -o TOTAL\n%s", CombineUsage);
-    return ExitUsage;
-  }
+  if (parsed.Positional().size() != 4 || out.empty())
+    return args.Refuse(ExitUsage, "give four part files and -o TOTAL", true);
 
   TModelTotalHex total;
   bool recordProblems = false;

@@ -13,15 +13,6 @@
 
 namespace {
 
-const char* const InfoUsage =
-    "Usage: qmss info FILE [--image k7310|trx5170l|main|part] [--bin OUT] [--json]\n"
-    "  --image SHAPE  the image the file is read into (default k7310: 704 KiB at 0x08000000)\n"
-    "  --bin OUT      write the image from its first cell to its last filled one, empty cells as 0xFF\n"
-    "  --json         the same as one JSON object on stdout (the schema is in README)\n"
-    "  -h, --help     this text\n"
-    "Exit: 0 a clean file with data, 2 usage or unreadable file, 3 the load report shows problems\n"
-    "or the image holds no data\n";
-
 // Cells 0 to used length - 1, empty cells as 0xFF. Through one small buffer:
 // fresh memory as large as the image costs more to touch than the copying.
 bool WriteBinary(const HexFile& image, const std::string& fileName) {
@@ -43,21 +34,9 @@ bool WriteBinary(const HexFile& image, const std::string& fileName) {
 
 }  // namespace
 
-int RunInfoCommand(const std::vector<std::string>& args) {
-  TCliArgs parsed;
-  std::string error;
-  if (!parsed.Parse(args, {{"--image", true}, {"--bin", true}, {"--json", false}, {"-h,--help", false}}, error)) {
-    std::fprintf(stderr, "qmss info: %s\n%s", error.c_str(), InfoUsage);
-    return ExitUsage;
-  }
-  if (parsed.Has("--help")) {
-    std::fputs(InfoUsage, stdout);
-    return ExitDone;
-  }
-  if (parsed.Positional().size() != 1) {
-    std::fprintf(stderr, "qmss info: give one HEX file\n%s", InfoUsage);
-    return ExitUsage;
-  }
+int RunInfoCommand(const TCommandArgs& args) {
+  const TCliArgs& parsed = args.Parsed;
+  if (parsed.Positional().size() != 1) return args.Refuse(ExitUsage, "give one HEX file", true);
   const TImageShape* shape = FindImageShape(parsed.Value("--image", "k7310"));
   if (!shape) {
     std::fprintf(stderr, "qmss info: unknown image \"%s\" (%s)\n", parsed.Value("--image").c_str(),
@@ -83,13 +62,13 @@ int RunInfoCommand(const std::vector<std::string>& args) {
   // A file without data has no figures to show, and its load report is not
   // clean news: the message below says what it holds.
   const bool hasData = image->FilledCount() > 0;
-  if (!parsed.Has("--json")) {
+  if (!args.Json) {
     std::printf("file: %s\n", fileName.c_str());
     std::printf("image: %s, 0x%X cells at 0x%08X\n", shape->Name, static_cast<unsigned>(shape->Size),
                 static_cast<unsigned>(shape->Base));
     std::printf("records: %d\n", report.RecordCount);
   }
-  if (!parsed.Has("--json") && hasData) {
+  if (!args.Json && hasData) {
     std::printf("used length: %d\n", image->UsedLength());
     std::printf("filled bytes: %d\n", image->FilledCount());
     if (std::string(shape->Name) == "k7310") {
@@ -102,7 +81,7 @@ int RunInfoCommand(const std::vector<std::string>& args) {
     if (trx) std::printf("checksum: 0x%08X at 0x%05X\n", StampedChecksum(*image), static_cast<unsigned>(Trx5170ChecksumAddress));
     if (report.Clean()) std::printf("load report: clean\n");
   }
-  if (!parsed.Has("--json") && !report.Clean())
+  if (!args.Json && !report.Clean())
     std::printf("load report:\n%s", LoadReportLines(report, "  ").c_str());
   std::fflush(stdout);
 
@@ -119,7 +98,7 @@ int RunInfoCommand(const std::vector<std::string>& args) {
     std::fprintf(stderr, "qmss info: %s: the load report shows problems\n", fileName.c_str());
     code = ExitLoadReport;
   }
-  if (parsed.Has("--json")) {
+  if (args.Json) {
     TJsonLine json("info");
     json.Text("file", fileName).Text("image", shape->Name).Integer("size", shape->Size).Integer("base", shape->Base)
         .Integer("records", report.RecordCount).Integer("used_length", image->UsedLength())

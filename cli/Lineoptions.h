@@ -20,11 +20,6 @@ struct TLineOptions {
   double ConnectTimeoutSeconds = DefaultConnectTimeoutSeconds;
 };
 
-// The option table entries of the shared options.
-#define QMSS_LINE_OPTIONS                                                                    \
-  {"-p,--port", true}, {"--baud", true}, {"--parity", true}, {"--timeout", true}, {"--ini", true}, \
-      {"--connect-timeout", true}
-
 // Reads the shared options (the port resolved through the INI's [PORTS]).
 // defaultTimeout 0 leaves TimeoutSeconds 0 when --timeout is not given.
 // port: the port to resolve when not the (first) --port value.

@@ -23,15 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const PortsUsage =
-    "Usage: qmss ports [--json] [--ini FILE]\n"
-    "Lists COMn, the device behind it, its /dev/serial/by-id name, the USB adapter (vendor:product,\n"
-    "serial number, product, driver), whether it opens now and if not why, an FTDI adapter's latency\n"
-    "timer (with what to do when it is above 1 ms), and a ready [PORTS] line that pins the COM\n"
-    "number to the by-id name.\n"
-    "  --json      one JSON object per port on stdout (the schema is in README)\n"
-    "  --ini FILE  the INI file whose [PORTS] section maps COM names to devices\n"
-    "  -h, --help  this text\n";
 
 constexpr int HighestComNumber = 255;
 const char* const ByIdFolder = "/dev/serial/by-id";
@@ -135,23 +126,12 @@ void PrintJson(const TPortLine& p) {
 
 }  // namespace
 
-int RunPortsCommand(const std::vector<std::string>& args) {
-  TCliArgs parsed;
+int RunPortsCommand(const TCommandArgs& args) {
+  const TCliArgs& parsed = args.Parsed;
+  if (!parsed.Positional().empty()) return args.Refuse(ExitUsage, "takes no arguments", true);
+  const bool json = args.Json;
   std::string error;
-  if (!parsed.Parse(args, {{"--ini", true}, {"--json", false}, {"-h,--help", false}}, error) ||
-      !parsed.Positional().empty()) {
-    std::fprintf(stderr, "qmss ports: %s\n%s", error.empty() ? "takes no arguments" : error.c_str(), PortsUsage);
-    return ExitUsage;
-  }
-  if (parsed.Has("--help")) {
-    std::fputs(PortsUsage, stdout);
-    return ExitDone;
-  }
-  const bool json = parsed.Has("--json");
-  if (parsed.Has("--ini") && !IniReadable(parsed.Value("--ini"), error)) {
-    std::fprintf(stderr, "qmss ports: %s\n", error.c_str());
-    return ExitUsage;
-  }
+  if (parsed.Has("--ini") && !IniReadable(parsed.Value("--ini"), error)) return args.Refuse(ExitUsage, error);
   const TIniFile ini(CliIniPath(parsed.Value("--ini")));
   SetComOverrides(ReadComOverrides(ini));
 

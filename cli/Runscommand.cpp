@@ -14,18 +14,14 @@
 
 namespace {
 
-const char* const RunsUsage =
-    "Usage: qmss runs FILE.jsonl [-n N]\n"
-    "  the last N runs (default 20) of a run record written with --record, one a row,\n"
-    "  and how many of them passed (verified or done) and failed (failed or stopped)\n"
-    "  -n N        how many runs (the last ones in the file)\n"
-    "  -h, --help  this text\n"
-    "Exit: 0 shown, 2 usage or the file cannot be read\n";
-
 constexpr long long DefaultRuns = 20;
 
+// Every outcome that means the run did what it was for: the same words a run
+// that ended with exit 0 is recorded with.
 bool Passed(const std::string& outcome) {
-  return outcome == VerdictWord(TRunVerdict::Verified) || outcome == VerdictWord(TRunVerdict::Done);
+  for (TRunVerdict success : {TRunVerdict::Verified, TRunVerdict::Done, TRunVerdict::Equal})
+    if (outcome == VerdictWord(success)) return true;
+  return false;
 }
 
 std::string Cell(const std::map<std::string, std::string>& run, const char* key) {
@@ -35,21 +31,9 @@ std::string Cell(const std::map<std::string, std::string>& run, const char* key)
 
 }  // namespace
 
-int RunRunsCommand(const std::vector<std::string>& args) {
-  TCliArgs parsed;
-  std::string error;
-  if (!parsed.Parse(args, {{"-n", true}, {"-h,--help", false}}, error)) {
-    std::fprintf(stderr, "qmss runs: %s\n%s", error.c_str(), RunsUsage);
-    return ExitUsage;
-  }
-  if (parsed.Has("--help")) {
-    std::fputs(RunsUsage, stdout);
-    return ExitDone;
-  }
-  if (parsed.Positional().size() != 1) {
-    std::fprintf(stderr, "qmss runs: give one run record file\n%s", RunsUsage);
-    return ExitUsage;
-  }
+int RunRunsCommand(const TCommandArgs& args) {
+  const TCliArgs& parsed = args.Parsed;
+  if (parsed.Positional().size() != 1) return args.Refuse(ExitUsage, "give one run record file", true);
   long long count = DefaultRuns;
   if (parsed.Has("-n") && (!ParseInteger(parsed.Value("-n"), count) || count <= 0)) {
     std::fprintf(stderr, "qmss runs: bad -n \"%s\" (a number of runs, 1 or more)\n", parsed.Value("-n").c_str());

@@ -16,13 +16,6 @@
 
 namespace {
 
-const char* const SampleUsage =
-    "Usage: qmss sample DIR [--seed N]\n"
-    "Writes into DIR: main.hex display.hex lccomm.hex ethernet.hex (parts at 0x08000000),\n"
-    "total.hex (combined: a K7310 image with data for all four processors), trx5170l.hex\n"
-    "and params.txt. The same seed always gives the same files.\n"
-    "  -h, --help  this text\n";
-
 // An Intel HEX record line: upper-case hex, checksum the two's complement of
 // the byte sum.
 std::string Record(int type, uint16_t address, const std::vector<uint8_t>& data) {
@@ -80,22 +73,11 @@ std::vector<std::string> PartFile(uint64_t& state, size_t length) {
 
 }  // namespace
 
-int RunSampleCommand(const std::vector<std::string>& args) {
-  TCliArgs parsed;
-  std::string error;
-  if (!parsed.Parse(args, {{"--seed", true}, {"-h,--help", false}}, error)) {
-    std::fprintf(stderr, "qmss sample: %s\n%s", error.c_str(), SampleUsage);
-    return ExitUsage;
-  }
-  if (parsed.Has("--help")) {
-    std::fputs(SampleUsage, stdout);
-    return ExitDone;
-  }
+int RunSampleCommand(const TCommandArgs& args) {
+  const TCliArgs& parsed = args.Parsed;
   long long seed = 7310;
-  if (parsed.Positional().size() != 1 || (parsed.Has("--seed") && !ParseInteger(parsed.Value("--seed"), seed))) {
-    std::fprintf(stderr, "qmss sample: give one folder (and a whole number as --seed)\n%s", SampleUsage);
-    return ExitUsage;
-  }
+  if (parsed.Positional().size() != 1 || (parsed.Has("--seed") && !ParseInteger(parsed.Value("--seed"), seed)))
+    return args.Refuse(ExitUsage, "give one folder (and a whole number as --seed)", true);
   const std::filesystem::path dir = parsed.Positional()[0];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);

@@ -6,7 +6,7 @@
 
 #ifdef _WIN32
 // The simulators serve on pseudo-terminals, which Windows does not have.
-int RunSimCommand(const std::vector<std::string>& args) {
+int RunSimCommand(const TCommandArgs&) {
   std::fprintf(stderr,
                "qmss sim: the device simulators run on Linux only (they serve on pseudo-terminals); "
                "run qmss sim there and connect this PC to it with a null-modem cable\n");
@@ -21,10 +21,10 @@ int RunSimCommand(const std::vector<std::string>& args) {
 #include "sim/Simargs.h"
 #include "sim/Simulators.h"
 
-int RunSimCommand(const std::vector<std::string>& args) {
+int RunSimCommand(const TCommandArgs& args) {
   SimArguments parsed;
   std::string error;
-  if (!ParseSimArguments(args, parsed, error)) {
+  if (!ParseSimArguments(args.Words, parsed, error)) {
     std::fprintf(stderr, "qmss sim: %s\n%s", error.c_str(), SimUsage().c_str());
     return 2;
   }

@@ -112,11 +112,12 @@ void CmSwDl7310::Step() {
     if (State_.compare_exchange_strong(expected, next)) {
       if (RunCompleted) ++DoneCount;
       if (RunEnded) History.Completed();
-      if (GaveUpCause != CmFailCause::None) History.GaveUp(GaveUpCause);
+      if (GaveUpCause != CmFailCause::None) History.GaveUp(GaveUpCause, GaveUpText);
     }
     RunCompleted = false;
     RunEnded = false;
     GaveUpCause = CmFailCause::None;
+    GaveUpText.clear();
   }
   // The abort check. The stop has already put State_ to 1.
   if (AbortRequest.exchange(false)) {
@@ -233,6 +234,7 @@ int8_t CmSwDl7310::ConnectGaveUp() {
   if (RouteNotHeld) {
     // The line is in the log already: it is the run's failure.
     History.Failure(RouteNotHeldText());
+    GaveUpText = RouteNotHeldText();
     return GiveUp(CmFailCause::Route, "");
   }
   return GiveUp(CmFailCause::Route, name + " did not answer its connect " + std::to_string(ConnectAttempts) +
@@ -334,7 +336,10 @@ int8_t CmSwDl7310::CheckProtection() {
 }
 
 int8_t CmSwDl7310::GiveUp(CmFailCause cause, const std::string& line) {
-  if (!line.empty()) LogLine(line);
+  if (!line.empty()) {
+    LogLine(line);
+    GaveUpText = line.substr(0, line.find_first_of("\r\n"));
+  }
   GaveUpCause = cause;
   StatusChanged = true;
   Processor = 0;

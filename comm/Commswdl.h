@@ -143,4 +143,5 @@ class CmSwDl7310 : public CmLink7310 {
   bool RunEnded = false;      // the step ended a run: final reboot, or Go of the last part
   // The step gave the run up by the download's own rule, for this cause.
   CmFailCause GaveUpCause = CmFailCause::None;
+  std::string GaveUpText;  // the cause of a run given up, in a technician's words
 };

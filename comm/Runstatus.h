@@ -47,7 +47,7 @@ struct CmRunStatus {
   // Failed by the channel's own rule, not by its port: why, in a technician's
   // words (the bar reads "Failed: <cause>"); empty otherwise.
   std::string Cause;
-  // Phase Failed: why; LastFailure then holds the line that says so.
+  // Phase Failed: the kind of failure, the port's or one of the channel's rules.
   CmFailCause FailCause = CmFailCause::None;
 
   bool operator==(const CmRunStatus&) const = default;
@@ -73,20 +73,12 @@ class CmRunHistory {
   }
   void Stopped() { Outcome = CmPhase::Stopped; }
   // The port failed during the run.
-  void Failed() {
-    Cause.clear();
-    GaveUp(CmFailCause::Port);
-  }
-  // The channel gave the run up by its own rule; cause says why, in a
-  // technician's words. Steps only.
-  void FailedBecause(const std::string& cause) {
-    Cause = cause;
-    Outcome = CmPhase::Failed;
-  }
-  // The channel gave the run up by its own rule of this kind; the failure
-  // line (Failure) says why.
-  void GaveUp(CmFailCause kind) {
+  void Failed() { GaveUp(CmFailCause::Port, ""); }
+  // The channel gave the run up by its own rule of this kind; cause says why,
+  // in a technician's words (the bar reads "Failed: <cause>"). Steps only.
+  void GaveUp(CmFailCause kind, const std::string& cause) {
     Kind = kind;
+    Cause = cause;
     Outcome = CmPhase::Failed;
   }
   // A failure line as the channel logs it; the line end is dropped.

@@ -1,7 +1,5 @@
 #include "core/Backupimage.h"
 
-#include "core/Textfile.h"
-#include "files/Fileio.h"
 #include "hex/Hexwriter.h"
 
 size_t UsedFlashLength(const std::vector<uint8_t>& flash) {
@@ -19,19 +17,16 @@ std::vector<std::string> BackupHexLines(const std::vector<uint8_t> (&parts)[K731
   return writer.Finish();
 }
 
-bool WriteWholeTextFile(const std::string& fileName, const std::vector<std::string>& lines, std::string& error) {
-  const std::string temporary = fileName + ".part";
-  try {
-    WriteTextLines(temporary, lines);
-  } catch (const TextFileError& e) {
-    RemoveFile(temporary);
-    error = e.what();
-    return false;
+uint64_t BackupHexSizeBound(const std::vector<int64_t>& partLengths) {
+  // ":10AAAA00" + 32 digits + checksum + CR LF; ":02000004UUUUCC" CR LF before
+  // each 64 KiB (a part starts on one); ":00000001FF" CR LF at the end.
+  constexpr uint64_t DataLine = 45, LinearLine = 17, EndLine = 13, Segment = 0x10000;
+  uint64_t size = EndLine;
+  for (const int64_t length : partLengths) {
+    if (length <= 0) continue;
+    const auto bytes = static_cast<uint64_t>(length);
+    size += (bytes + HexWriter::RecordBytes - 1) / HexWriter::RecordBytes * DataLine +
+            ((bytes + Segment - 1) / Segment) * LinearLine;
   }
-  if (!ReplaceFileWith(temporary, fileName)) {
-    RemoveFile(temporary);
-    error = "Cannot rename " + temporary + " to " + fileName;
-    return false;
-  }
-  return true;
+  return size;
 }

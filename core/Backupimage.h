@@ -17,7 +17,7 @@ size_t UsedFlashLength(const std::vector<uint8_t>& flash);
 // an empty part is left out.
 std::vector<std::string> BackupHexLines(const std::vector<uint8_t> (&parts)[K7310ProcessorCount]);
 
-// Writes lines to fileName through a temporary file beside it that is renamed
-// at the end, so that a run that breaks off leaves no file that looks whole.
-// False with a message when it fails (the temporary file is removed).
-bool WriteWholeTextFile(const std::string& fileName, const std::vector<std::string>& lines, std::string& error);
+// The size of the total HEX file of parts of these lengths at the most (every
+// byte holding data), line ends included: what a read of those bytes needs
+// on the disk.
+uint64_t BackupHexSizeBound(const std::vector<int64_t>& partLengths);

@@ -89,9 +89,18 @@ std::string RunEndLine(const TRunLabel& label, const TRunEnd& end) {
   std::string outcome = VerdictWord(VerdictOf(end.Outcome, label.Verifies));
   if (end.Outcome == CmPhase::Failed)
     outcome += ": " + (end.Failure.empty() ? std::string("the port failed") : end.Failure);
-  char figures[64];
-  std::snprintf(figures, sizeof figures, ", %lld %s, %.1f s\r\n", static_cast<long long>(end.Units), label.Units,
-                end.Seconds);
+  return RunEndLine(label, outcome, end.Units, end.Seconds);
+}
+
+std::string RunEndLine(const TRunLabel& label, const std::string& outcome, int64_t units, double seconds) {
+  char figure[32];
+  std::snprintf(figure, sizeof figure, "%.1f s", seconds);
   return "Run ended: " + label.Operation + ", " + (label.File.empty() ? std::string("no file") : label.File) + ", " +
-         label.Port + ": " + outcome + figures;
+         label.Port + ": " + outcome + ", " + std::to_string(units) + " " + UnitName(units, label.Units) + ", " +
+         figure + "\r\n";
+}
+
+std::string UnitName(int64_t count, const std::string& plural) {
+  if (count != 1 || plural.empty() || plural.back() != 's') return plural;
+  return plural.substr(0, plural.size() - 1);
 }

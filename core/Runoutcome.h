@@ -93,3 +93,10 @@ struct TRunLabel {
 // A completed run reads "verified" where every part was read back, "done"
 // otherwise; a failed one "failed: " and what failed.
 std::string RunEndLine(const TRunLabel& label, const TRunEnd& end);
+// The same line with its outcome given ("differs: the device differs from
+// the file"), for a host that names the ending itself.
+std::string RunEndLine(const TRunLabel& label, const std::string& outcome, int64_t units, double seconds);
+
+// The word for count units: the plural given ("parameters"), or for one its
+// singular ("parameter").
+std::string UnitName(int64_t count, const std::string& plural);

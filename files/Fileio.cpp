@@ -14,6 +14,7 @@
 #include <windows.h>
 #else
 #include <sys/file.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #endif
 
@@ -28,6 +29,9 @@ int OpenFileForAppend(const std::string& path) {
 }
 int CreateNewFile(const std::string& path) {
   return ::_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | Binary, _S_IREAD | _S_IWRITE);
+}
+int CreateFileForWrite(const std::string& path) {
+  return ::_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | Binary, _S_IREAD | _S_IWRITE);
 }
 long ReadFileBytes(int fd, void* buffer, unsigned long count) {
   return ::_read(fd, buffer, count > INT_MAX ? INT_MAX : static_cast<unsigned>(count));
@@ -47,6 +51,12 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
   return ::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 bool RemoveFile(const std::string& path) { return ::_unlink(path.c_str()) == 0; }
+bool FreeSpace(const std::string& folder, unsigned long long& bytes) {
+  ULARGE_INTEGER available{};
+  if (!::GetDiskFreeSpaceExA(folder.empty() ? "." : folder.c_str(), &available, nullptr, nullptr)) return false;
+  bytes = available.QuadPart;
+  return true;
+}
 std::string ResolvedPath(const std::string& path) {
   char full[MAX_PATH];
   return ::_fullpath(full, path.c_str(), sizeof full) ? std::string(full) : path;
@@ -74,6 +84,9 @@ int OpenFileForAppend(const std::string& path) {
 int CreateNewFile(const std::string& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
+int CreateFileForWrite(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
 long ReadFileBytes(int fd, void* buffer, unsigned long count) {
   for (;;) {
     const ssize_t n = ::read(fd, buffer, count);
@@ -97,6 +110,12 @@ bool ReplaceFileWith(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool FreeSpace(const std::string& folder, unsigned long long& bytes) {
+  struct statvfs fs {};
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) != 0) return false;
+  bytes = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+  return true;
+}
 std::string ResolvedPath(const std::string& path) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return path;

@@ -1,6 +1,6 @@
 // The few file calls that differ between Linux and Windows, behind one face:
 // descriptors in binary mode that child processes do not inherit, an
-// exclusive lock, a durable replace, the local time.
+// exclusive lock, a durable replace, a folder's free space, the local time.
 #pragma once
 
 #include <ctime>
@@ -10,6 +10,7 @@
 int OpenFileForRead(const std::string& path);
 int OpenFileForAppend(const std::string& path);
 int CreateNewFile(const std::string& path);  // fails when it exists
+int CreateFileForWrite(const std::string& path);  // empties one that exists
 // Reads or writes as read(2)/write(2), retrying an interrupted call.
 long ReadFileBytes(int fd, void* buffer, unsigned long count);
 long WriteFileBytes(int fd, const void* data, unsigned long count);
@@ -23,6 +24,9 @@ void CopyFileMode(int fd, const std::string& from);
 // Moves from over to, replacing to in one step.
 bool ReplaceFileWith(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
+// The bytes the user may still write in folder's file system; false when the
+// system cannot tell.
+bool FreeSpace(const std::string& folder, unsigned long long& bytes);
 // The path with links resolved, or the path as given when that fails.
 std::string ResolvedPath(const std::string& path);
 int CurrentProcessId();

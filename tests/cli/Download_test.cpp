@@ -769,8 +769,13 @@ TEST_P(Stall, ADeviceThatGoesQuietEndsTheRunWithExitFive) {
   for (size_t i = at + closing.size(); i < r.Err.size() && r.Err[i] != ' '; ++i)
     if (r.Err[i] != ',') bytes += r.Err[i];
   EXPECT_NE(bytes, "0");
-  EXPECT_NE(dir.Read("LOG.TXT").find(": stopped, " + bytes + " bytes, "), std::string::npos)
-      << r.Err << dir.Read("LOG.TXT");
+  // The log says the run failed, where, and after how long a silence.
+  const std::string log = dir.Read("LOG.TXT");
+  const size_t ended = log.find(": failed: no answer for ");
+  ASSERT_NE(ended, std::string::npos) << log;
+  EXPECT_EQ(log.find(std::string(" s at ") + c.Where, ended), log.find(" s at ", ended)) << log;
+  EXPECT_NE(log.find(", " + bytes + " bytes, ", ended), std::string::npos) << r.Err << log;
+  EXPECT_EQ(log.find("stopped"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(

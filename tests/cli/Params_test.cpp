@@ -63,7 +63,7 @@ TEST_F(Params, SendReadsWritesAndReadsBackEachParameterAndLogsTheTable) {
       << r.Err;
   EXPECT_NE(r.Err.find("parameter 15 reads back \"1234567\", the file gives \"12345678\""), std::string::npos)
       << r.Err;
-  EXPECT_NE(r.Err.find("done, 4 parameters read back, 1 lines ignored in "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("done, 4 parameters read back, 1 line ignored in "), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("the device differs from the file: 1 of 4 parameters read back another value"),
             std::string::npos)
       << r.Err;
@@ -187,7 +187,7 @@ TEST_F(Params, IgnoredLinesAreCountedAndListedWithVerbose) {
   ASSERT_TRUE(device.Start(Dir, {"params"})) << device.Error();
   const TQmssResult r = Dir.Run({"params", "send", "params.txt", "-p", device.Port(), "--baud", "115200", "-v"});
   EXPECT_EQ(r.ExitCode, 0) << r.Err;
-  EXPECT_NE(r.Err.find("done, 1 parameters read back, 6 lines ignored in "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("done, 1 parameter read back, 6 lines ignored in "), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("params.txt line 1 ignored (not a parameter line): garbage\n"), std::string::npos) << r.Err;
   EXPECT_NE(r.Err.find("params.txt line 6 ignored (not a parameter line): abc:def\n"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find("line 7 ignored"), std::string::npos) << r.Err;

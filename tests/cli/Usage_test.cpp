@@ -59,7 +59,7 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"download", "k7310", "GOOD", "--port", port, "--parity", "X"}, "unsupported parity \"X\""},
       {{"download", "k7310", "GOOD", "--port", port, "--timeout", "0"}, "bad time-out \"0\""},
       {{"download", "k7310", "GOOD", "--port", port, "--stall-timeout", "0"}, "bad stall time-out \"0\""},
-      {{"params", "receive", "--port", port, "--force"}, "--force is for send"},
+      {{"params", "receive", "--port", port, "--force"}, "option --force is for qmss params send, not for qmss params receive"},
       {{"download", "k7310", "GOOD", "--port", port, "--timeout", "soon"}, "bad time-out \"soon\""},
       {{"download", "k7310", "nowhere.hex", "--port", port}, "nowhere.hex"},
       // A file with nothing for any K7310 processor.
@@ -76,7 +76,8 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"info", "GOOD", "--image", "k7310", "--image=part"}, "option --image given more than once"},
       {{"sim", "k7310", "--seed", "1", "--seed", "2"}, "option --seed given more than once"},
       {{"sim", "k7310", "--pace", "--pace"}, "option --pace given more than once"},
-      {{"params", "receive", "-p", port, "--connect-timeout", "5"}, "--connect-timeout is for send"},
+      {{"params", "receive", "-p", port, "--connect-timeout", "5"},
+       "option --connect-timeout is for qmss params send and qmss params diff"},
       {{"params"}, "say send, diff or receive"},
       {{"params", "upload", "--port", port}, "say send, diff or receive"},
       {{"params", "send", "--port", port}, "give one parameter file"},
@@ -84,6 +85,12 @@ TEST_F(Usage, ErrorsEndWithExitTwoAndSayWhy) {
       {{"params", "send", "PARAMS"}, "no port given"},
       {{"params", "receive", "PARAMS", "--port", port}, "takes no file"},
       {{"params", "receive", "--port", port, "--idle", "-1"}, "bad --idle \"-1\""},
+      // A processor named that the file holds nothing for is named back.
+      {{"verify", "k7310", "GOOD", "--port", port, "--processors", "display,main"},
+       "holds no data for Display (0x08080000 to 0x0808FFFF)"},
+      // -o names a folder: refused before the run.
+      {{"read", "k7310", "--port", port, "-o", "."}, "-o names the folder ."},
+      {{"params", "receive", "--port", port, "-p", "/dev/null", "--out", "got.txt"}, "--out must hold {port}"},
       {{"sample"}, "give one folder"},
       {{"sample", "out", "--seed", "x"}, "give one folder"},
       {{"sim", "k7311"}, "qmss sim"},

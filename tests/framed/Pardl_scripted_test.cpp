@@ -70,7 +70,7 @@ TEST_F(ParDlScripted, APortErrorEndsTheTableRowBeforeTheErrorLine) {
   EXPECT_EQ(Host.Log().rfind(std::string(ParDlHeader) + row + "Communication: ", 0), 0u) << Host.Log();
   ASSERT_EQ(Host.RunEnds().size(), 1u);
   EXPECT_NE(Host.RunEnds()[0].find(": failed: Communication: "), std::string::npos) << Host.RunEnds()[0];
-  EXPECT_NE(Host.RunEnds()[0].find(", 1 parameters, "), std::string::npos) << Host.RunEnds()[0];
+  EXPECT_NE(Host.RunEnds()[0].find(", 1 parameter, "), std::string::npos) << Host.RunEnds()[0];
 }
 
 // A request whose answer is lost, or comes after the reply time, goes out

@@ -1,4 +1,4 @@
-#include "cli/Paralleldownload.h"
+#include "cli/Parallelrun.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -20,9 +20,9 @@
 #include <iterator>
 #include <map>
 
-#include "cli/Commands.h"
+#include "cli/Devicerun.h"
 #include "cli/Downloadlog.h"
-#include "cli/Downloadrun.h"
+#include "cli/Exitcodes.h"
 #include "cli/Figuretext.h"
 #include "cli/Jsonfields.h"
 #include "core/Jsonline.h"
@@ -32,14 +32,17 @@
 namespace {
 
 constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+// The worker's descriptor for its table.
+constexpr int TableFd = 3;
 
 struct TWorker {
   std::string Port;
   std::string LogFile;
   pid_t Pid = -1;
-  int OutFd = -1;  // its JSON events
-  int ErrFd = -1;  // its errors and closing line
-  std::string OutBuffer, ErrBuffer;
+  int OutFd = -1;    // its JSON events
+  int ErrFd = -1;    // its errors and closing line
+  int TableOutFd = -1;  // its table
+  std::string OutBuffer, ErrBuffer, Table;
   bool Exited = false;
   int ExitCode = -1;
   // From its events.
@@ -63,7 +66,7 @@ std::string SelfProgram() {
 }
 
 bool Spawn(const std::string& program, const std::vector<std::string>& args, TWorker& worker, std::string& error) {
-  int out[2], err[2];
+  int out[2], err[2], table[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     error = std::strerror(errno);
     return false;
@@ -74,6 +77,11 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, TWo
     ::close(out[1]);
     return false;
   }
+  if (pipe2(table, O_CLOEXEC) != 0) {
+    error = std::strerror(errno);
+    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    return false;
+  }
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -81,27 +89,32 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, TWo
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::strerror(errno);
-    for (int fd : {out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : {out[0], out[1], err[0], err[1], table[0], table[1]}) ::close(fd);
     return false;
   }
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    // dup2 onto itself keeps close-on-exec: cleared by hand then.
+    if (table[1] == TableFd)
+      fcntl(TableFd, F_SETFD, 0);
+    else
+      dup2(table[1], TableFd);
     execv(program.c_str(), argv.data());
     _exit(ExitUsage);
   }
-  ::close(out[1]);
-  ::close(err[1]);
+  for (int fd : {out[1], err[1], table[1]}) ::close(fd);
   worker.Pid = pid;
   worker.OutFd = out[0];
   worker.ErrFd = err[0];
+  worker.TableOutFd = table[0];
   return true;
 }
 
 class TParallelRun {
  public:
-  TParallelRun(std::vector<TWorker>& workers, const TDownloadOutput& output)
-      : Workers(workers), Options(output), Live(IsLiveTerminal(stderr) && !output.Quiet && !output.Json) {}
+  TParallelRun(std::vector<TWorker>& workers, const TDeviceOptions& options)
+      : Workers(workers), Options(options), Live(IsLiveTerminal(stderr) && !options.Quiet && !options.Json) {}
 
   void Event(TWorker& w, const std::string& line) {
     std::map<std::string, std::string> f;
@@ -216,7 +229,7 @@ class TParallelRun {
   }
 
   std::vector<TWorker>& Workers;
-  TDownloadOutput Options;
+  const TDeviceOptions& Options;
   bool Live;
   int BlockLines = 0;
   std::chrono::steady_clock::time_point LastDraw{};
@@ -246,39 +259,40 @@ int WorkerExitCode(int status) {
 }  // namespace
 #endif
 
-std::string OutcomeText(int exitCode) {
-  switch (exitCode) {
-    case ExitDone: return "done";
-    case ExitFailed: return "not finished (exit 1)";
-    case ExitUsage: return "usage or file (exit 2)";
-    case ExitLoadReport: return "load report problems (exit 3)";
-    case ExitPortFailed: return "port did not open (exit 4)";
-    case ExitNoAnswer: return "no answer (exit 5)";
-    case ExitDiffers: return "differs from the file (exit 6)";
-    case ExitProtected: return "read protection (exit 7)";
-    case ExitInterrupt: return "stopped by SIGINT (exit 130)";
-    case ExitTerminate: return "stopped by SIGTERM (exit 143)";
-    default: return "failed (exit " + std::to_string(exitCode) + ")";
-  }
+#ifdef _WIN32
+int RunOnSeveralPorts(const TCommandArgs& args, const TDeviceOptions&) {
+  return args.Refuse(ExitUsage, "several ports at once are not available on Windows; start one qmss " + args.Name +
+                                    " per port");
 }
 
-#ifdef _WIN32
-// The workers are processes of this program fed through pipes and stopped by
-// signals, which this build does not have on Windows yet.
-int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::vector<std::string>& options,
-                         const std::vector<std::string>& ports, const TDownloadOutput& output) {
-  std::fprintf(stderr, "qmss download: several ports at once are not available on Windows yet; "
-                       "start one qmss download per port\n");
-  return ExitUsage;
-}
+FILE* WorkerTableStream() { return nullptr; }
 #else
-int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::vector<std::string>& options,
-                         const std::vector<std::string>& ports, const TDownloadOutput& output) {
+FILE* WorkerTableStream() {
+  static FILE* const stream = fcntl(TableFd, F_GETFD) != -1 ? fdopen(TableFd, "w") : nullptr;
+  return stream;
+}
+
+int RunOnSeveralPorts(const TCommandArgs& args, const TDeviceOptions& options) {
   const std::string self = SelfProgram();
   if (self.empty()) {
-    std::fprintf(stderr, "qmss download: cannot find this program's own file to start a process per port\n");
+    std::fprintf(stderr, "%scannot find this program's own file to start a process per port\n", args.Prefix().c_str());
     return ExitUsage;
   }
+  // What each worker is given: the command and its words, its port, and
+  // every option of the command line but the ports, --json, -q and --log.
+  std::vector<std::string> workerArgs;
+  for (size_t at = 0, space; at <= args.Name.size(); at = space + 1) {
+    space = args.Name.find(' ', at);
+    if (space == std::string::npos) space = args.Name.size();
+    workerArgs.push_back(args.Name.substr(at, space - at));
+  }
+  const std::vector<std::string>& words = args.Parsed.Positional();
+  workerArgs.insert(workerArgs.end(), words.begin(), words.end());
+  const std::vector<std::string> passedOn =
+      args.Parsed.OptionWords({"--port", "--json", "--quiet", "--log", "--worker", "--help"});
+  std::string subject;
+  for (const std::string& word : words) subject += word + " ";
+
   // SIGINT and SIGTERM are blocked in this process; taken from a signalfd and
   // passed on to every worker, which stops its run as Ctrl-C stops one.
   sigset_t stopSignals;
@@ -288,61 +302,67 @@ int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   const int signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
-  std::vector<TWorker> workers(ports.size());
-  for (size_t i = 0; i < ports.size(); ++i) {
+  std::vector<TWorker> workers(options.Lines.size());
+  for (size_t i = 0; i < workers.size(); ++i) {
     TWorker& w = workers[i];
-    w.Port = ports[i];
-    w.LogFile = PortLogFileName(ports[i]);
-    std::vector<std::string> args = workerArgs;
-    for (const std::string& word : {std::string("-p"), w.Port, std::string("--json"), std::string("--log"), w.LogFile})
-      args.push_back(word);
-    args.insert(args.end(), options.begin(), options.end());
+    w.Port = options.Lines[i].PortText;
+    w.LogFile = PortLogFileName(w.Port);
+    std::vector<std::string> argv = workerArgs;
+    for (const std::string& word :
+         {std::string("-p"), w.Port, std::string("--json"), std::string("--worker"), std::string("--log"), w.LogFile})
+      argv.push_back(word);
+    argv.insert(argv.end(), passedOn.begin(), passedOn.end());
     std::string error;
-    if (!Spawn(self, args, w, error)) {
-      std::fprintf(stderr, "qmss download: %s: could not start a process for the port: %s\n", w.Port.c_str(),
+    if (!Spawn(self, argv, w, error)) {
+      std::fprintf(stderr, "%s%s: could not start a process for the port: %s\n", args.Prefix().c_str(), w.Port.c_str(),
                    error.c_str());
       w.Exited = true;
       w.ExitCode = ExitUsage;
     }
   }
-  if (!output.Quiet && !output.Json) {
-    std::fprintf(stderr, "qmss download: %s to %zu ports at once:", workerArgs.back().c_str(), ports.size());
+  if (!options.Quiet && !options.Json) {
+    std::fprintf(stderr, "%s%son %zu ports at once:", args.Prefix().c_str(), subject.c_str(), workers.size());
     for (const TWorker& w : workers) std::fprintf(stderr, " %s (log %s)", w.Port.c_str(), w.LogFile.c_str());
     std::fprintf(stderr, "\n");
   }
 
-  TParallelRun run(workers, output);
+  TParallelRun run(workers, options);
   int forwarded = 0;
   for (;;) {
     std::vector<pollfd> fds;
-    std::vector<std::pair<TWorker*, bool>> owners;  // bool: its stdout
-    for (TWorker& w : workers) {
-      if (w.OutFd >= 0) {
-        fds.push_back({w.OutFd, POLLIN, 0});
-        owners.emplace_back(&w, true);
-      }
-      if (w.ErrFd >= 0) {
-        fds.push_back({w.ErrFd, POLLIN, 0});
-        owners.emplace_back(&w, false);
-      }
-    }
+    struct TOwner {
+      TWorker* Worker;
+      int* Fd;
+    };
+    std::vector<TOwner> owners;
+    for (TWorker& w : workers)
+      for (int* fd : {&w.OutFd, &w.ErrFd, &w.TableOutFd})
+        if (*fd >= 0) {
+          fds.push_back({*fd, POLLIN, 0});
+          owners.push_back({&w, fd});
+        }
     if (fds.empty()) break;  // every worker has closed its output
     if (signalFd >= 0) fds.push_back({signalFd, POLLIN, 0});
     if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) break;
     for (size_t k = 0; k < owners.size(); ++k) {
       if (fds[k].revents == 0) continue;
-      auto [w, isOut] = owners[k];
-      int& fd = isOut ? w->OutFd : w->ErrFd;
-      std::string& buffer = isOut ? w->OutBuffer : w->ErrBuffer;
+      TWorker* w = owners[k].Worker;
+      int& fd = *owners[k].Fd;
       char chunk[4096];
       const ssize_t n = ::read(fd, chunk, sizeof chunk);
       const bool closed = n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN);
-      if (n > 0) buffer.append(chunk, static_cast<size_t>(n));
-      for (const std::string& line : TakeLines(buffer, closed)) {
-        if (isOut)
-          run.Event(*w, line);
-        else
-          run.ErrorLine(*w, line);
+      if (&fd == &w->TableOutFd) {
+        if (n > 0) w->Table.append(chunk, static_cast<size_t>(n));
+      } else {
+        const bool isOut = &fd == &w->OutFd;
+        std::string& buffer = isOut ? w->OutBuffer : w->ErrBuffer;
+        if (n > 0) buffer.append(chunk, static_cast<size_t>(n));
+        for (const std::string& line : TakeLines(buffer, closed)) {
+          if (isOut)
+            run.Event(*w, line);
+          else
+            run.ErrorLine(*w, line);
+        }
       }
       if (closed) {
         ::close(fd);
@@ -371,13 +391,29 @@ int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::
   run.Finish();
   // A worker that ended without its done event (it could not be started, or
   // it crashed) still gets one, so that every port has its done line.
-  if (output.Json)
+  if (options.Json)
     for (const TWorker& w : workers)
       if (!w.GotDone)
         TJsonLine().Text("port", w.Port).Text("event", "done").Bool("ok", false).Integer("exit_code", w.ExitCode)
-            .Text("outcome", VerdictWord(TRunVerdict::Failed)).Integer("bytes", 0).Number("seconds", 0, 1)
+            .Text("outcome", VerdictWord(VerdictOfExit(w.ExitCode, TRunVerdict::Done))).Integer("bytes", 0)
+            .Number("seconds", 0, 1)
             .Text("error", "the process for the port ended without a result (exit " + std::to_string(w.ExitCode) + ")")
             .Print();
+
+  // Each port's table on stdout, under its port (--json: the events carry
+  // the same).
+  if (!options.Json) {
+    bool first = true;
+    for (const TWorker& w : workers) {
+      if (w.Table.empty()) continue;
+      std::printf("%s%s:\n", first ? "" : "\n", w.Port.c_str());
+      first = false;
+      std::string table = w.Table;
+      if (table.back() != '\n') table += '\n';
+      for (const std::string& line : TakeLines(table, true)) std::printf("  %s\n", line.c_str());
+    }
+    std::fflush(stdout);
+  }
 
   int code = ExitDone;
   for (const TWorker& w : workers) code = std::max(code, w.ExitCode);
@@ -398,9 +434,9 @@ int RunParallelDownloads(const std::vector<std::string>& workerArgs, const std::
   }
   // The last words: which devices were left with part of their firmware.
   for (const TWorker& w : workers)
-    if (w.Incomplete) std::fprintf(stderr, "qmss download: %s\n", IncompleteFirmwareText(w.Port).c_str());
+    if (w.Incomplete) std::fprintf(stderr, "%s%s\n", args.Prefix().c_str(), IncompleteFirmwareText(w.Port).c_str());
   std::fflush(stderr);
-  if (output.Json)
+  if (options.Json)
     TJsonLine("summary").Bool("ok", code == ExitDone).Integer("exit_code", code).Raw("ports", rows + "]").Print();
   return code;
 }

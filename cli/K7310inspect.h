@@ -1,0 +1,37 @@
+// What identify, read and verify share: a K7310 run of the read channel
+// (comm/Commread7310.h) that looks at a device without changing it, the
+// processors a run goes to, and the words for one that did not answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cli/Commandargs.h"
+#include "cli/Devicerun.h"
+#include "comm/Commread7310.h"
+#include "comm/K7310map.h"
+
+// --processors' words: main, display, lccomm, ethernet.
+extern const char* const ProcessorWords[K7310ProcessorCount];
+
+// --processors into wanted (every processor when it is not given); false
+// with a message for an unknown or no processor.
+bool ParseProcessors(const TCliArgs& parsed, bool (&wanted)[K7310ProcessorCount], std::string& error);
+
+// The device kind, the first word: -1 when it is one of the kinds allowed
+// (k7310, and trx5170l where trxAllowed), else the command has been refused.
+// words: how many positional words the command takes; missing: the message
+// when they are not given.
+int CheckDeviceKind(const TCommandArgs& args, size_t words, const std::string& missing, bool trxAllowed);
+
+// The fields of a K7310 run of the read channel on job: its names, the
+// channel, the processors' names, the limits of a read of dataBytes.
+void K7310Look(TDeviceCommand& command, std::shared_ptr<CmK7310Job> job, const std::string& logOperation,
+               const std::string& recordOperation, int64_t dataBytes);
+
+// Why a processor gave no result: "no answer", "not reached: ...", "answers
+// at the wrong rate or parity: ...".
+std::string SilenceText(const CmK7310Unit& unit);
+// "0x0414", "0x08080101".
+std::string HexText(int64_t value, int digits);
