@@ -99,7 +99,7 @@ class TPosingChannel : public CmBase {
 class TUnattendedDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
-                        TMsgButton defaultButton = mbNone) override {
+                        TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) override {
     std::fprintf(stderr, "screenshots: message \"%s\" (%s)\n", text.c_str(), caption.c_str());
     if (BoxShot) {
       // Captured once up, then closed with its default button.
@@ -112,7 +112,7 @@ class TUnattendedDialogs : public TDialogs {
           }
       });
       BoxShot = nullptr;
-      return Toolkit.MessageBox(text, caption, icon, buttons, defaultButton);
+      return Toolkit.MessageBox(text, caption, icon, buttons, defaultButton, closer);
     }
     return buttons & mbYes ? mbYes : mbOK;
   }
