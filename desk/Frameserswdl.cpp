@@ -250,8 +250,10 @@ void TFrSerSwDl::LayoutGrid(uint8_t kind) {
       break;
     }
     case KindParameterDownload:
+      // The note at the row's end stays in sight in the grid of a window of
+      // the design size: the description gives it room.
       sgBinData->Layout(
-          {{100, "Par. No."}, {300, "Description"}, {60, "File"}, {60, "Old"}, {60, "New"}, {260, "Note"}}, 2);
+          {{100, "Par. No."}, {220, "Description"}, {60, "File"}, {60, "Old"}, {60, "New"}, {140, "Note"}}, 2);
       break;
     case KindParameterUpload:
       sgBinData->Layout({{100, "Par. No."}, {300, "Description"}, {60, "Value"}}, 2);
@@ -291,7 +293,7 @@ void TFrSerSwDl::MarkParameterRow(int row) {
   const std::string& got = g.Cell(NewColumn, row);
   std::string mark;
   if (std::find(CutLines.begin(), CutLines.end(), line) != CutLines.end())
-    mark = "sent as " + WireParameterValue(file) + ": cut to " + std::to_string(ParameterValueWidth) + " characters";
+    mark = "cut: sent as " + WireParameterValue(file);
   else if (!got.empty() && got != file)
     mark = "differs from the file";
   if (g.Cell(MarkColumn, row) != mark) g.SetCell(MarkColumn, row, mark);

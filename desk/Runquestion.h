@@ -6,9 +6,11 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
-#include "desk/Dialogs.h"
+// Not desk/Dialogs.h: the main window's header includes this one, and a
+// widget side that includes the system's headers first would rename the
+// seam's MessageBox.
+class TBoxCloser;
 
 enum class TAbortAnswer {
   Yes,       // abort the transfer
@@ -33,9 +35,9 @@ class TRunQuestion {
   void TransferMayHaveEnded();
 
  private:
-  // Asks, with the box closed by TransferMayHaveEnded; ended as above.
-  TMsgButton Ask(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
-                 TMsgButton defaultButton, bool& ended);
+  // Asks with a box TransferMayHaveEnded closes; ended as above. Returns
+  // the button pressed (desk/Dialogs.h).
+  int Ask(const char* text, const char* caption, int icon, int buttons, int defaultButton, bool& ended);
 
   std::function<bool()> TransferRuns;
   TBoxCloser* Shown = nullptr;  // the question up, while it is

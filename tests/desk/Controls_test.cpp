@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {64, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}},
         // The parameter download's rows end in a note: a value cut or read
         // back other than the file's.
-        LayoutCase{OpParDl, {"Par. No.", "Description", "File", "Old", "New", "Note"}, {100, 300, 60, 60, 60, 260}},
+        LayoutCase{OpParDl, {"Par. No.", "Description", "File", "Old", "New", "Note"}, {100, 220, 60, 60, 60, 140}},
         LayoutCase{OpParUlTest, {"Par. No.", "Description", "Value"}, {100, 300, 60}}));
 
 TEST_F(DeskTest, WithoutAnOperationThereIsNothingToDownload) {

@@ -50,8 +50,8 @@ TEST_F(ParameterResultTest, ACutValueMarksItsRowAndTheBarCountsTheValuesThatDiff
   OpenFile("par.txt");
   ASSERT_EQ(Grid().RowCount(), 4);
   EXPECT_EQ(Grid().Cell(5, 0), "Note");
-  EXPECT_EQ(Grid().Cell(5, 1), "sent as 1234567: cut to 7 characters") << "marked from the load on";
-  EXPECT_EQ(View().Cell("sgBinData", 5, 1), "sent as 1234567: cut to 7 characters");
+  EXPECT_EQ(Grid().Cell(5, 1), "cut: sent as 1234567") << "marked from the load on";
+  EXPECT_EQ(View().Cell("sgBinData", 5, 1), "cut: sent as 1234567");
   EXPECT_EQ(Grid().Cell(5, 2), "");
 
   DownloadView().bDownloadClick();
@@ -60,7 +60,7 @@ TEST_F(ParameterResultTest, ACutValueMarksItsRowAndTheBarCountsTheValuesThatDiff
   Result("2", "1", "6");            // the device took another value
   Result("3", "2", "4");
   EXPECT_EQ(Grid().Cell(4, 3), "4");
-  EXPECT_EQ(Grid().Cell(5, 1), "sent as 1234567: cut to 7 characters");
+  EXPECT_EQ(Grid().Cell(5, 1), "cut: sent as 1234567");
   EXPECT_EQ(Grid().Cell(5, 2), "differs from the file");
   EXPECT_EQ(Grid().Cell(5, 3), "");
   Completed();
@@ -73,7 +73,7 @@ TEST_F(ParameterResultTest, ACutValueMarksItsRowAndTheBarCountsTheValuesThatDiff
   DownloadView().bDownloadClick();
   EXPECT_EQ(Grid().Cell(4, 2), "") << "the last run's values go";
   EXPECT_EQ(Grid().Cell(5, 2), "");
-  EXPECT_EQ(Grid().Cell(5, 1), "sent as 1234567: cut to 7 characters");
+  EXPECT_EQ(Grid().Cell(5, 1), "cut: sent as 1234567");
   Model().SwDl.SetRunStatus(Phase(CmPhase::Transferring));
   Result("2", "6", "5");
   Result("3", "4", "4");
