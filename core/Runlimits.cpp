@@ -72,6 +72,13 @@ double RunTimeoutSeconds(int64_t bytes, int32_t baudRate, char parity) {
   return WireFactor * wireSeconds + FixedSeconds;
 }
 
+double RunEstimateSeconds(uint8_t operation, const HexFile& image, int32_t baudRate, char parity) {
+  int64_t bytes = 0;
+  if (operation == OpSwDlK7310) bytes = K7310RunBytes(image);
+  if (operation == OpSwDlTrx5170) bytes = Trx5170RunBytes(image);
+  return static_cast<double>(WireTime(static_cast<size_t>(bytes), baudRate, parity).count()) / 1e6;
+}
+
 double AnswerWaitSeconds(bool k7310, int32_t baudRate, char parity) {
   const int64_t bytes = k7310 ? K7310LargestAnswer : Trx5170LargestAnswer;
   const int32_t rate = k7310 || baudRate <= 0 ? baudRate : std::min(baudRate, Trx5170StartRate);

@@ -31,6 +31,12 @@ int64_t Trx5170RunBytes(const HexFile& image);
 
 // The whole run's time-out in seconds at the line's settings.
 double RunTimeoutSeconds(int64_t bytes, int32_t baudRate, char parity);
+// How long a firmware download of image (operation 1 or 2, core/Operations.h)
+// takes at least at the line's settings: the wire time of the bytes it moves.
+// At the low rates the estimate matters for, the line is what takes the
+// time. 0 for the other operations, whose length the device decides, and for
+// a rate that is not positive.
+double RunEstimateSeconds(uint8_t operation, const HexFile& image, int32_t baudRate, char parity);
 
 // The longest wait for one answer of a run: 1000 ms plus the wire time of
 // the largest answer the device sends (the K7310's 256-byte read-back; the

@@ -24,6 +24,8 @@ TForm ConfigForm(TDlgConfig& dialog) {
       ComboBox("cbBaudRate", 280, 44, 81, [&dialog](int index) { dialog.cbBaudRateChange(index); }),
       Label("lParity", "Parity:", 408, 48),
       ComboBox("cbParity", 448, 44, 81, [&dialog](int index) { dialog.cbParityChange(index); }),
+      // Below the rate and parity: whose they are.
+      Label("lLineOf", "", 224, 72),
   };
   return form;
 }

@@ -6,7 +6,8 @@ namespace {
 // answered with its cancelling button, a file dialog cancels.
 class TNoDialogs : public TDialogs {
  public:
-  TMsgButton MessageBox(const std::string&, const std::string&, TMsgIcon, int buttons, TMsgButton) override {
+  TMsgButton MessageBox(const std::string&, const std::string&, TMsgIcon, int buttons, TMsgButton,
+                        TBoxCloser*) override {
     if (buttons & mbCancel) return mbCancel;
     if (buttons & mbNo) return mbNo;
     return mbOK;
@@ -21,6 +22,16 @@ TDialogs* Host = nullptr;
 TDialogs* Installed = nullptr;
 
 }  // namespace
+
+void TBoxCloser::Close(TMsgButton answer) {
+  if (Closed() || Answered) return;
+  ClosedWith = answer;
+  // Called once: the box may go while its closing runs.
+  if (std::function<void(TMsgButton)> close = std::move(CloseBox)) {
+    CloseBox = nullptr;
+    close(answer);
+  }
+}
 
 TDialogs& Dialogs() {
   if (Installed) return *Installed;

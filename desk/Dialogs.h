@@ -3,6 +3,7 @@
 // answer them with scripted replies.
 #pragma once
 
+#include <functional>
 #include <string>
 
 enum class TMsgIcon { None, Information, Warning, Error, Question };
@@ -25,14 +26,43 @@ struct TFileDialogRequest {
   std::string FileName;    // proposed name
 };
 
+// A question the logic may take back while it is shown, because what it
+// asks about has gone: "Abort download?" over a run that has ended since.
+// The logic hands it to MessageBox and calls Close when the cause goes; the
+// toolkit attaches the way to close its box for as long as the box is up.
+class TBoxCloser {
+ public:
+  // Closes the box as if answer had been pressed (host thread). Before the
+  // box is up it is noted, and MessageBox answers with it at once; after the
+  // user answered, it changes nothing.
+  void Close(TMsgButton answer);
+  // The logic closed the box (or would have, before it was up).
+  bool Closed() const { return ClosedWith != mbNone; }
+  TMsgButton Answer() const { return ClosedWith; }
+
+  // The toolkit's side: while its box is up, how to close it with an
+  // answer; Detach once the box is down.
+  void Attach(std::function<void(TMsgButton)> close) { CloseBox = std::move(close); }
+  void Detach() {
+    CloseBox = nullptr;
+    Answered = true;
+  }
+
+ private:
+  std::function<void(TMsgButton)> CloseBox;
+  TMsgButton ClosedWith = mbNone;
+  bool Answered = false;
+};
+
 class TDialogs {
  public:
   virtual ~TDialogs() = default;
   // Returns the button pressed (one of the given ones). The default button
   // (what Enter presses) is defaultButton when given, else the first of the
-  // set in the order OK, Yes, No, Cancel.
+  // set in the order OK, Yes, No, Cancel. With a closer, the box also ends
+  // when the logic closes it (TBoxCloser), with the answer the logic gave.
   virtual TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                                int buttons, TMsgButton defaultButton = mbNone) = 0;
+                                int buttons, TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) = 0;
   // False when the user cancelled; otherwise fileName is the full name.
   virtual bool OpenFile(const TFileDialogRequest& request, std::string& fileName) = 0;
   virtual bool SaveFile(const TFileDialogRequest& request, std::string& fileName) = 0;

@@ -79,8 +79,19 @@ void TDlgConfig::FormCreate(TWidgetSide& side) {
     int selected = -1;
     std::vector<std::string> rates;
     for (const char* rate : BaudRates) {
+      // A rate set in the INI file that the list does not offer (4800,
+      // 230400) is listed in its place and stays in force unless another
+      // is chosen.
+      if (selected < 0 && Data.Baud > 0 && Data.Baud < IntegerOf(rate, 0)) {
+        rates.push_back(std::to_string(Data.Baud));
+        selected = static_cast<int>(rates.size()) - 1;
+      }
       rates.push_back(rate);
       if (selected < 0 && IntegerOf(rate, 0) == Data.Baud) selected = static_cast<int>(rates.size()) - 1;
+    }
+    if (selected < 0 && Data.Baud > 0) {
+      rates.push_back(std::to_string(Data.Baud));
+      selected = static_cast<int>(rates.size()) - 1;
     }
     SetItems("cbBaudRate", cbBaudRateItems, rates);
     SetItemIndex("cbBaudRate", cbBaudRateIndex, selected);
@@ -90,6 +101,11 @@ void TDlgConfig::FormCreate(TWidgetSide& side) {
     Side->SetVisible("cbBaudRate", false);
     Side->SetVisible("lBaudrate", false);
   }
+
+  // Whose line the rate and parity are: each operation has its own.
+  const bool line = Data.BaudSelectable || Data.ParitySelectable;
+  Side->SetVisible("lLineOf", line && !Data.OperationName.empty());
+  if (line && !Data.OperationName.empty()) Side->SetText("lLineOf", "for " + Data.OperationName);
 }
 
 bool TDlgConfig::FillPortList(int mode) {

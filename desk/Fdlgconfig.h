@@ -1,5 +1,6 @@
 // The settings dialog "Configuration": connection mode and port, and the baud
-// rate (operation 2) or parity (operations 4 and 5). Values go in and out
+// rate and parity of the operation in force (any with a serial line; the
+// rate is otherwise set in the INI file alone). Values go in and out
 // through a TDlgConfigData record; nothing changes before "&Apply". Its
 // controls are those of its form (desk/Configform.cpp); the combo boxes'
 // handlers get the entry the user chose (the logic records its own choices),
@@ -22,10 +23,11 @@ struct TDlgConfigData {
   std::string ModeName;         // out
   uint8_t ModeIndex = 0;        // out: 0 "None", 1 "Serial"
   int32_t Port = 0;             // out: 0 for "None"
-  bool ParitySelectable = false;  // in: operation 4 or 5
+  bool ParitySelectable = false;  // in: the operation has a serial line
   char Parity = 'N';            // in/out
-  bool BaudSelectable = false;  // in: operation 2
+  bool BaudSelectable = false;  // in: the operation has a serial line
   int32_t Baud = 1200;          // in/out
+  std::string OperationName;    // in: whose line the rate and parity are
 };
 
 class TDlgConfig {

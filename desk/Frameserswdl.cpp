@@ -1,6 +1,7 @@
 #include "desk/Frameserswdl.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,9 +11,12 @@
 #include "core/Controller.h"
 #include "core/Model.h"
 #include "core/Operations.h"
+#include "core/Parameterindex.h"
 #include "core/Parameterline.h"
+#include "core/Runlimits.h"
 #include "core/Textfile.h"
-#include "desk/Abortdownload.h"
+#include "desk/Filerefusals.h"
+#include "desk/Linetext.h"
 #include "desk/Loadwarnings.h"
 #include "desk/Mainform.h"
 #include "desk/Mainside.h"
@@ -24,6 +28,12 @@ namespace {
 
 constexpr const char* HexFilter = "Intel HEX files (*.hex)|*.HEX";
 constexpr const char* TextFilter = "Text files (*.txt)|*.TXT";
+
+// The parameter download's grid: the file's value, the values read before
+// and after writing, and a mark at the row's end.
+constexpr int FileColumn = 2;
+constexpr int NewColumn = 4;
+constexpr int MarkColumn = 5;
 
 // A cell read as a decimal integer; -1 when it is not one.
 int32_t DecimalOf(const std::string& text) {
@@ -111,6 +121,30 @@ void TFrSerSwDl::SetFileName(const std::string& name) {
   VCL->SetText("eFileName", name);
 }
 
+void TFrSerSwDl::ShowLineSettings() {
+  const TModelSwDl& swdl = Model.SwDl;
+  const bool serial = swdl.OperationKind() != KindNone;
+  const std::string text = serial ? LineSettingsText(swdl.GetBaudRate(), swdl.GetParity()) : std::string();
+  VCL->SetVisible("lLine", serial);
+  if (text == lLineText) return;
+  lLineText = text;
+  VCL->SetText("lLine", text);
+}
+
+void TFrSerSwDl::NoteDownloadCaption(bool visible) {
+  const std::string shown = visible ? bDownloadCaption : std::string();
+  // Only a caption the user could see change: one that appears with the
+  // button (a file loaded) is not aimed at before.
+  if (!shown.empty() && !ShownDownloadCaption.empty() && shown != ShownDownloadCaption)
+    DownloadCaptionChanged = Main.Loop().Now();
+  ShownDownloadCaption = shown;
+}
+
+bool TFrSerSwDl::ClickTooSoon() {
+  if (!DownloadCaptionChanged) return false;
+  return Main.Loop().Now() - *DownloadCaptionChanged < std::chrono::milliseconds(Main.CaptionSettleMs);
+}
+
 void TFrSerSwDl::ShowProgressBar(const TBarState& bar) {
   if (bar == pbProgress) return;
   pbProgress = bar;
@@ -143,6 +177,7 @@ void TFrSerSwDl::MemoShowLines(std::shared_ptr<const std::vector<std::string>> l
 void TFrSerSwDl::RefreshControls() {
   TModelSwDl& swdl = Model.SwDl;
   VCL->SetText("EPort", Model.PortName());
+  ShowLineSettings();
   StateTextChanged(this);
   const std::shared_ptr<const HexFile> image =
       swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
@@ -188,6 +223,8 @@ void TFrSerSwDl::RefreshControls() {
     VCL->SetEnabled("cbConnectionType", !transfer);
   }
 
+  NoteDownloadCaption(kind == KindSoftwareDownload || kind == KindParameterDownload ? swdl.HasData()
+                                                                                    : kind == KindParameterUpload);
   const bool k7310 = swdl.IsK7310Download();
   VCL->SetVisible("EUnit", k7310);
   VCL->SetVisible("lUnit", k7310);
@@ -213,7 +250,10 @@ void TFrSerSwDl::LayoutGrid(uint8_t kind) {
       break;
     }
     case KindParameterDownload:
-      sgBinData->Layout({{100, "Par. No."}, {300, "Description"}, {60, "File"}, {60, "Old"}, {60, "New"}}, 2);
+      // The note at the row's end stays in sight in the grid of a window of
+      // the design size: the description gives it room.
+      sgBinData->Layout(
+          {{100, "Par. No."}, {220, "Description"}, {60, "File"}, {60, "Old"}, {60, "New"}, {140, "Note"}}, 2);
       break;
     case KindParameterUpload:
       sgBinData->Layout({{100, "Par. No."}, {300, "Description"}, {60, "Value"}}, 2);
@@ -225,16 +265,55 @@ void TFrSerSwDl::LayoutGrid(uint8_t kind) {
 
 void TFrSerSwDl::FillParameterRows() {
   TGridCells& g = *sgBinData;
-  for (const std::string& line : Model.SwDl.DataLines()) {
+  const std::vector<std::string> lines = Model.SwDl.DataLines();
+  const bool download = Model.SwDl.OperationKind() == KindParameterDownload;
+  CutLines.clear();
+  RowLines.assign(1, 0);
+  if (download)
+    for (const TLongParameterValue& cut : LongParameterValues(lines)) CutLines.push_back(cut.Line);
+  for (size_t i = 0; i < lines.size(); ++i) {
     int32_t number = 0;
     std::string value, description;
-    if (!ParseParameterLine(line, number, value, description) || number <= 0) continue;
+    if (!ParseParameterLine(lines[i], number, value, description) || number <= 0) continue;
     if (!g.Cell(0, g.RowCount() - 1).empty()) g.SetRowCount(g.RowCount() + 1);
     const int row = g.RowCount() - 1;
     g.SetCell(0, row, std::to_string(number));
     g.SetCell(1, row, description);
-    g.SetCell(2, row, value);
+    g.SetCell(FileColumn, row, value);
+    RowLines.resize(static_cast<size_t>(row) + 1, 0);
+    RowLines[static_cast<size_t>(row)] = static_cast<int>(i) + 1;
+    if (download) MarkParameterRow(row);
   }
+}
+
+void TFrSerSwDl::MarkParameterRow(int row) {
+  TGridCells& g = *sgBinData;
+  const int line = row < static_cast<int>(RowLines.size()) ? RowLines[static_cast<size_t>(row)] : 0;
+  const std::string& file = g.Cell(FileColumn, row);
+  const std::string& got = g.Cell(NewColumn, row);
+  std::string mark;
+  if (std::find(CutLines.begin(), CutLines.end(), line) != CutLines.end())
+    mark = "cut: sent as " + WireParameterValue(file);
+  else if (!got.empty() && got != file)
+    mark = "differs from the file";
+  if (g.Cell(MarkColumn, row) != mark) g.SetCell(MarkColumn, row, mark);
+}
+
+void TFrSerSwDl::ClearParameterResults() {
+  TGridCells& g = *sgBinData;
+  g.ClearColumn(3);
+  g.ClearColumn(NewColumn);
+  for (int r = 1; r < g.RowCount(); ++r) MarkParameterRow(r);
+}
+
+int TFrSerSwDl::DifferingValues() const {
+  const TGridCells& g = *sgBinData;
+  int differing = 0;
+  // The whole file value: a value the frame cut never reads back as the
+  // file has it.
+  for (int r = 1; r < g.RowCount(); ++r)
+    if (!g.Cell(NewColumn, r).empty() && g.Cell(NewColumn, r) != g.Cell(FileColumn, r)) ++differing;
+  return differing;
 }
 
 void TFrSerSwDl::ClearGridBody() {
@@ -298,12 +377,10 @@ void TFrSerSwDl::ApplyParameterResults() {
     if (n < 0) continue;
     for (int r = 1; r < g.RowCount(); ++r) {
       if (DecimalOf(g.Cell(0, r)) != n) continue;
-      if (r == 1) {
-        g.ClearColumn(3);
-        g.ClearColumn(4);
-      }
+      if (r == 1) ClearParameterResults();
       if (i < results.PreviousValues.size()) g.SetCell(3, r, results.PreviousValues[i]);
-      if (i < results.NewValues.size()) g.SetCell(4, r, results.NewValues[i]);
+      if (i < results.NewValues.size()) g.SetCell(NewColumn, r, results.NewValues[i]);
+      MarkParameterRow(r);
     }
   }
 }
@@ -366,13 +443,26 @@ void TFrSerSwDl::ShowOutcome() {
   // A firmware download that ended in the middle has left the device with
   // part of the new firmware: the technician must download again.
   const bool incomplete = swdl.OperationKind() == KindSoftwareDownload && swdl.RunInterrupted();
-  const std::string text = RunOutcomeText(outcome, swdl.IsK7310Download(), incomplete, swdl.RunCause());
+  std::string text = RunOutcomeText(outcome, swdl.IsK7310Download(), incomplete, swdl.RunCause());
+  const uint8_t kind = swdl.OperationKind();
   switch (outcome) {
     case CmPhase::Done:
       bar.Minimum = 0;
       bar.Maximum = WholeRunBarRange;
       bar.Value = WholeRunBarRange;
       bar.Look = TBarLook::Running;
+      if (kind == KindParameterDownload) {
+        // Done as a run, but a value read back that is not the file's is
+        // what the technician must see.
+        const int differing = DifferingValues();
+        if (differing > 0) text = ParametersDifferText(differing);
+      }
+      if (kind == KindParameterUpload && swdl.DataLines().empty()) {
+        // A reception that got no line at all: nothing to save either.
+        text = "Nothing received";
+        bar.Value = 0;
+        bar.Look = TBarLook::Stopped;
+      }
       break;
     case CmPhase::Failed:
     case CmPhase::Stopped:
@@ -384,11 +474,24 @@ void TFrSerSwDl::ShowOutcome() {
       bar.Value = std::clamp(bar.Value, bar.Minimum, bar.Maximum);
       bar.Look = outcome == CmPhase::Failed ? TBarLook::Failed : TBarLook::Stopped;
       break;
-    default:
+    default: {
+      // Before a run: a firmware download that takes long at this rate
+      // says so once its file is loaded.
+      const std::shared_ptr<const HexFile> image = kind == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
+      const std::string warning =
+          image && swdl.HasData()
+              ? LongRunText(swdl.GetBaudRate(), RunEstimateSeconds(swdl.GetOperation(), *image, swdl.GetBaudRate(),
+                                                                  swdl.GetParity()))
+              : std::string();
       bar.Look = TBarLook::Running;
-      bar.Visible = false;
+      bar.Visible = !warning.empty();
+      bar.Minimum = 0;
+      bar.Maximum = WholeRunBarRange;
+      bar.Value = 0;
+      bar.Text = warning;
       ShowProgressBar(bar);
       return;
+    }
   }
   bar.Text = text;
   bar.Visible = true;
@@ -410,10 +513,7 @@ void TFrSerSwDl::OpenFile() {
   ODHexFile.InitialDir = DialogStartFolder(ProgramFolder);
   std::string fileName;
   if (!Dialogs().OpenFile(ODHexFile, fileName)) return;
-  if (!FileExists(fileName)) {
-    Dialogs().MessageBox("Could not open file", "Error", TMsgIcon::Error, mbOK);
-    return;
-  }
+  if (RefuseUnreadableFile(fileName)) return;
   try {
     if (kind == KindSoftwareDownload) {
       LoadHexFile(fileName);
@@ -437,6 +537,7 @@ void TFrSerSwDl::RefuseFileWithoutData() {
 void TFrSerSwDl::LoadHexFile(const std::string& fileName) {
   std::shared_ptr<HexFile> image = Model.SwDl.PrepareImage(fileName);
   // Before the load report: a text file named .hex is all damaged records.
+  if (RefuseNonHexFile(*image, fileName)) return;
   if (!Model.SwDl.HoldsData(*image)) {
     RefuseFileWithoutData();
     return;
@@ -450,6 +551,7 @@ void TFrSerSwDl::LoadHexFile(const std::string& fileName) {
 
 void TFrSerSwDl::LoadParameterFile(const std::string& fileName) {
   auto lines = std::make_unique<std::vector<std::string>>(TModelSwDl::PrepareParameterLines(fileName));
+  if (RefuseEmptyTextFile(*lines, fileName)) return;
   if (!Model.SwDl.HoldsData(*lines)) {
     RefuseFileWithoutData();
     return;
@@ -486,9 +588,13 @@ void TFrSerSwDl::SaveReceivedLines() {
 }
 
 void TFrSerSwDl::bDownloadClick() {
+  // Aimed at what the button said a moment ago (Abort, and the run ended
+  // as the user clicked): not what it says now.
+  if (ClickTooSoon()) return;
   try {
     if (bDownloadMode == TDownloadMode::Abort) {
-      if (AskAbortDownload()) {
+      // The run may have ended before the button followed: nothing to ask.
+      if (Model.InTransfer() && Main.RunQuestions().AskAbortDownload() == TAbortAnswer::Yes) {
         UASwDlAbort action;
         Controller.Execute(action);
       }
@@ -500,6 +606,7 @@ void TFrSerSwDl::bDownloadClick() {
                                      TMsgIcon::None, mbYes | mbNo) == mbYes;
       }
       if (start) {
+        if (Model.SwDl.OperationKind() == KindParameterDownload) ClearParameterResults();
         UASwDlStart action;
         Controller.Execute(action);
       }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "desk/Form.h"
 #include "desk/Framebase.h"
 #include "desk/Gridcells.h"
+#include "comm/Clock.h"
 
 class TController;
 class TFMain;
@@ -53,8 +55,13 @@ class TFrSerSwDl : public TFrBase {
   // included), from the channel's run status and the run's waits; how the
   // last run ended afterwards.
   void UpdateProgress();
-  // The bar once no run is in progress: how the last one ended, or hidden.
+  // The bar once no run is in progress: how the last one ended; else, for a
+  // firmware download that takes long at the line's rate, how long (see
+  // LongRunText); else hidden.
   void ShowOutcome();
+  // Parameter download: the rows whose value read back ("New") is not the
+  // file's whole value.
+  int DifferingValues() const;
 
   // What the logic last told the widget side, read by its rules.
   const std::string& OpenCaption() const { return bOpenCaption; }
@@ -66,6 +73,7 @@ class TFrSerSwDl : public TFrBase {
   const TGridCells& Grid() const { return *sgBinData; }
   const TBarState& Bar() const { return pbProgress; }
   const std::string& FileNameShown() const { return eFileName; }
+  const std::string& LineShown() const { return lLineText; }
 
   // The dialogs' requests as the views hand them over.
   TFileDialogRequest ODHexFile;
@@ -84,6 +92,14 @@ class TFrSerSwDl : public TFrBase {
   // Start's caption says what starts ("Download", "Get from device" ...).
   void SetDownloadMode(TDownloadMode mode, const std::string& startCaption = "");
   void SetFileName(const std::string& name);
+  // The line's rate and parity beside the port, for the operations with a
+  // serial line.
+  void ShowLineSettings();
+  // A click on bDownload that came within the settle time of its caption
+  // changing (TFMain::CaptionSettleMs): the user aimed at the caption before.
+  bool ClickTooSoon();
+  // Notes when bDownload, shown, changes what it says.
+  void NoteDownloadCaption(bool visible);
   void ShowProgressBar(const TBarState& bar);
   void MemoClear();
   void MemoAppend(const std::vector<std::string>& lines);
@@ -97,6 +113,11 @@ class TFrSerSwDl : public TFrBase {
   void LoadParameterFile(const std::string& fileName);
   // "The file holds no data for <operation>." in the form's error box.
   void RefuseFileWithoutData();
+  // Parameter download: the row's mark at its end (column Mark), for a
+  // value cut to the frame's width or read back other than the file's.
+  void MarkParameterRow(int row);
+  // A new run's results replace those of the run before.
+  void ClearParameterResults();
   void TakeReceivedLines();
   void ApplyParameterResults();
   void ClearGridBody();
@@ -110,6 +131,15 @@ class TFrSerSwDl : public TFrBase {
   std::string bOpenCaption = "Open";
   std::string bDownloadCaption = "Download";
   std::string eFileName;
+  std::string lLineText;
+  // What bDownload said the last time it was shown ("" while hidden), and
+  // when that changed.
+  std::string ShownDownloadCaption;
+  std::optional<TClock::Time> DownloadCaptionChanged;
+  // Parameter download: the lines whose value the frame cuts (1-based), and
+  // the line each grid row was made from.
+  std::vector<int> CutLines;
+  std::vector<int> RowLines;
   int ConnectionTypeIndex = 0;
   // As the toolkits make a bar: range 0 to 100, no value yet. A state the
   // bar already shows is not drawn again (the waits redraw it a few times a

@@ -7,6 +7,7 @@
 
 #include "core/Controller.h"
 #include "core/Model.h"
+#include "desk/Filerefusals.h"
 #include "desk/Loadwarnings.h"
 #include "desk/Mainform.h"
 #include "desk/Mainside.h"
@@ -112,10 +113,7 @@ void TFrToolTotalHex::LoadPart(int part, TFileDialogRequest& dialog) {
   if (!Dialogs().OpenFile(dialog, fileName)) return;
   // The dialog opens where it was last used.
   dialog.InitialDir = FolderOf(fileName);
-  if (!FileExists(fileName)) {
-    Dialogs().MessageBox("Could not open file", "Error", TMsgIcon::Error, mbOK);
-    return;
-  }
+  if (RefuseUnreadableFile(fileName)) return;
   try {
     std::unique_ptr<HexFile> image = TModelTotalHex::PreparePart(part, fileName);
     if (!AcceptHexLoadReport(image->Report(), fileName)) return;

@@ -9,17 +9,19 @@ constexpr const char* WarningCaption = "Warning";
 }
 
 bool AcceptHexLoadReport(const HexLoadReport& report, const std::string& fileName) {
+  if (report.Clean()) return true;
+  // One question for whatever the report found. A damaged file, or one
+  // whose data the image would leave out, is loaded only on purpose: Enter
+  // answers No.
+  std::string text;
   if (report.HasRecordProblems()) {
-    const std::string text = "The file\r\n" + fileName + "\r\nhas " + report.RecordProblemText() +
-                             ".\r\nLoad anyway?";
-    // A damaged file is loaded only on purpose: Enter answers No.
-    if (Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbYes | mbNo, mbNo) != mbYes) return false;
+    text = "The file\r\n" + fileName + "\r\nhas " + report.RecordProblemText() + ".\r\n";
+    if (report.HasOutside()) text += report.OutsideText() + ".\r\n";
+  } else {
+    text = "In the file\r\n" + fileName + "\r\n" + report.OutsideText() + ".\r\n";
   }
-  if (report.HasOutside()) {
-    const std::string text = "In the file\r\n" + fileName + "\r\n" + report.OutsideText() + ".";
-    Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbOK);
-  }
-  return true;
+  text += "Load anyway?";
+  return Dialogs().MessageBox(text, WarningCaption, TMsgIcon::Warning, mbYes | mbNo, mbNo) == mbYes;
 }
 
 std::string MarkedFileName(const HexFile& image) {

@@ -9,9 +9,9 @@ struct TLongParameterValue;
 
 class HexFile;
 
-// Wrong checksums or malformed records: asks "Load anyway?" (false on No,
-// which is the default button). Data outside the image: says which range was
-// left out. True when the image is to be used.
+// Wrong checksums or malformed records, or data outside the image (which
+// range was left out): asks "Load anyway?", No being the default button
+// (false on No). True when the image is to be used.
 bool AcceptHexLoadReport(const HexLoadReport& report, const std::string& fileName);
 // The image's file name for a file field; an image loaded anyway in spite of
 // damaged records keeps saying so there, for whoever uses the tool next.

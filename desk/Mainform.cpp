@@ -9,7 +9,6 @@
 #include "core/Model.h"
 #include "core/Operations.h"
 #include "core/Session.h"
-#include "desk/Abortdownload.h"
 #include "desk/Dialogs.h"
 #include "desk/Fdlgconfig.h"
 #include "desk/Frameserswdl.h"
@@ -165,6 +164,7 @@ void TFMain::ShowError(const std::string& message) {
 
 void TFMain::ViewStateChanged() {
   if (Current) Current->StateChanged();
+  Questions.TransferMayHaveEnded();
 }
 
 void TFMain::ViewUpdate() {
@@ -184,6 +184,7 @@ void TFMain::RunStarted() {
 void TFMain::RunEnded(const TRunEnd& end) {
   if (Watch) Watch->RunEnded(end);
   if (Current) Current->ProgressChanged();
+  Questions.TransferMayHaveEnded();
 }
 
 void TFMain::SetMenuVisible(const std::string& item, bool visible) {
@@ -288,7 +289,15 @@ void TFMain::FormClick() { MAViewSwDlExecute(); }
 
 bool TFMain::TransferMayEnd() {
   if (!ModelPtr->InTransfer()) return true;
-  if (!AskAbortDownload()) return false;
+  switch (Questions.AskAbortDownload()) {
+    case TAbortAnswer::No:
+      return false;
+    case TAbortAnswer::RunEnded:
+      // Nothing left to abort: what the user asked for goes ahead.
+      return true;
+    case TAbortAnswer::Yes:
+      break;
+  }
   UASwDlAbort action;
   Controller->Execute(action);
   return true;
@@ -299,6 +308,7 @@ void TFMain::tmTransferWatchTimer() {
   // Whatever refreshes the controls sets the menu by the same rule, so a menu
   // that disagrees means the channel changed since.
   const bool transfer = ModelPtr->InTransfer();
+  Questions.TransferMayHaveEnded();
   if (MenuVisible("MIView") == !transfer) return;
   SetMenusForTransfer(transfer);
   if (Current) Current->TransferChanged();
@@ -315,10 +325,14 @@ void TFMain::MIHelpAboutClick() { Side.ShowAboutBox(); }
 void TFMain::ViewSettingsExecute() {
   TModelSwDl& swdl = ModelPtr->SwDl;
   TDlgConfigData record(Config);
-  record.ParitySelectable = swdl.IsParameterUpload();
-  record.BaudSelectable = swdl.IsTRX5170Download();
+  // Every operation with a serial line has its rate and parity in its INI
+  // section; the dialog sets those of the operation in force.
+  const bool line = swdl.OperationKind() != KindNone;
+  record.ParitySelectable = line;
+  record.BaudSelectable = line;
   record.Baud = swdl.GetBaudRate();
   record.Parity = swdl.GetParity();
+  if (const TOperation* op = FindOperation(swdl.GetOperation())) record.OperationName = op->Name;
   {
     TDlgConfig dialog(record);
     Side.RunDialog(ConfigForm(dialog), [&dialog](TWidgetSide& side) { dialog.FormCreate(side); });
@@ -326,8 +340,8 @@ void TFMain::ViewSettingsExecute() {
   if (!record.Applied) return;
   const bool modeChanged = record.ModeIndex != Config.Connection;
   const bool portChanged = record.Port != Config.Port;
-  const bool baudChanged = swdl.IsTRX5170Download() && record.Baud != swdl.GetBaudRate();
-  const bool parityChanged = swdl.IsParameterUpload() && record.Parity != swdl.GetParity();
+  const bool baudChanged = record.BaudSelectable && record.Baud != swdl.GetBaudRate();
+  const bool parityChanged = record.ParitySelectable && record.Parity != swdl.GetParity();
   if (!modeChanged && !portChanged && !baudChanged && !parityChanged) return;
   // The new settings restart the communication; No keeps the transfer and
   // the settings in force.
@@ -344,13 +358,25 @@ void TFMain::ViewSettingsExecute() {
 
 void TFMain::MIFileExitClick() { Side.CloseWindow(); }
 
+bool TFMain::CloseAgreed() {
+  // A firmware download cut off leaves the device without a whole
+  // firmware: closing then is asked so, No being the default. Should the
+  // download end while that is asked, the idle question follows.
+  if (ModelPtr->InTransfer() && ModelPtr->SwDl.OperationKind() == KindSoftwareDownload) {
+    bool ended = false;
+    const bool yes = Questions.AskCloseWhileDownloading(ended);
+    if (!ended) return yes;
+  }
+  return Dialogs().MessageBox("Close communication?", "Close", TMsgIcon::Warning, mbYes | mbNo) == mbYes;
+}
+
 bool TFMain::FormCloseQuery() {
   if (RestartPending) return false;
   if (CommEnded) {
     Side.HideCommClosing();
     return true;
   }
-  if (Dialogs().MessageBox("Close communication?", "Close", TMsgIcon::Warning, mbYes | mbNo) == mbYes) {
+  if (CloseAgreed()) {
     Side.ShowCommClosing();
     Side.HideWindow();
     ModelPtr->StopCommunication();

@@ -15,6 +15,7 @@
 #include "core/Model.h"
 #include "core/Session.h"
 #include "desk/Menuside.h"
+#include "desk/Runquestion.h"
 #include "files/Logfile.h"
 
 class TController;
@@ -32,6 +33,12 @@ class TFMain : public THost {
   // How often tmTransferWatch looks whether the channel went into or out of
   // a transfer; channels flag only some of their state changes.
   static constexpr int TransferWatchMs = 50;
+
+  // A click on a button within this long of its caption changing does
+  // nothing: the user aimed at what it said before (Abort, as the run ended
+  // and the button became Download). On the host loop's clock; a host that
+  // drives the window by program, faster than a person, may set it to 0.
+  int CaptionSettleMs = 1000;
 
   // FormCreate: reads the INI file, probes the port, opens the log, starts
   // the first channel and thread and shows the first view. A channel factory,
@@ -72,8 +79,12 @@ class TFMain : public THost {
 
   // Before anything that restarts the communication: true when no transfer
   // runs, or when the user agreed to abort it (it is then aborted as the
-  // Abort button does); false leaves the transfer running.
+  // Abort button does), or when it ended while the user was asked; false
+  // leaves the transfer running.
   bool TransferMayEnd();
+  // The questions about the running transfer, each taken back when the
+  // transfer ends while it is up.
+  TRunQuestion& RunQuestions() { return Questions; }
   // The menu items that would leave a running transfer: while one runs, View
   // is hidden (its items restart the communication) and Tools, Total Hex File
   // disabled (the tool would replace the view that shows the run and its
@@ -116,6 +127,9 @@ class TFMain : public THost {
   void RetireCurrentView();
   void InstallView(std::unique_ptr<TFrBase> view);
   void RequestRestart();
+  // The close question: "Close communication?", or while a firmware
+  // download runs what closing does to the device. True on Yes.
+  bool CloseAgreed();
   // SelectConnection once the user agreed: the view for the connection, and
   // for "Serial" after "None" a port probed as at start-up.
   void SwitchConnection(int connection, bool restart);
@@ -145,4 +159,5 @@ class TFMain : public THost {
   // Outlives the model: a run the closing window ends has its record too.
   std::unique_ptr<TRunWatch> Watch;
   std::map<std::string, TMenuState> Menus;
+  TRunQuestion Questions{[this] { return ModelPtr && ModelPtr->InTransfer(); }};
 };

@@ -113,6 +113,11 @@ std::string RunOutcomeText(CmPhase outcome, bool verifies, bool interrupted, con
   }
 }
 
+std::string ParametersDifferText(int differing) {
+  return "Done: " + std::to_string(differing) + (differing == 1 ? " value differs" : " values differ") +
+         " from the file";
+}
+
 std::string NoAnswerCause(uint8_t operation, double seconds) {
   return "no answer from " + WaitedFor(operation) + " within " + DurationText(seconds) +
          ": power the scale and check the cable";

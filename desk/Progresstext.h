@@ -46,6 +46,9 @@ std::string RunProgressText(const CmRunStatus& status, uint8_t operation, const 
 // cause: why a failed run was given up or failed by the channel's rule
 // ("Failed: <cause>"); empty for a port error, whose box has said why.
 std::string RunOutcomeText(CmPhase outcome, bool verifies, bool interrupted, const std::string& cause = "");
+// A parameter download done whose values read back are not all the file's:
+// "Done: 2 values differ from the file".
+std::string ParametersDifferText(int differing);
 
 // Why the desktop app gave a run up, for the bar and the log's line: no
 // answer at all within seconds; silence in the middle (where: the run status

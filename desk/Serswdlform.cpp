@@ -15,6 +15,8 @@ TForm SerSwDlForm(TFrSerSwDl& view) {
       ComboBox("cbOperation", 104, 40, 257, [&view](int index) { view.cbOperationChange(index); }),
       Label("LPort", "Port:", 16, 76),
       ReadOnlyEdit("EPort", 64, 72, 65),
+      // The line's rate and parity, as Settings sets them.
+      Label("lLine", "", 140, 76),
       Label("Label1", "File:", 16, 108),
       ReadOnlyEdit("eFileName", 64, 104, 369),
       Button("bOpen", "Open", {456, 104, 129, 25}, [&view] { view.bOpenClick(); }),

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
@@ -140,3 +142,14 @@ std::tm UtcTime(std::time_t when) {
   return utc;
 }
 #endif
+
+std::string ReadOpenFailure(const std::string& path) {
+  // Windows refuses to open a folder with "Permission denied": say what it
+  // is, as on Linux.
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return std::generic_category().message(EISDIR);
+  const int fd = OpenFileForRead(path);
+  if (fd < 0) return std::generic_category().message(errno);
+  CloseFile(fd);
+  return {};
+}

@@ -8,6 +8,10 @@
 
 // -1 with errno set on failure.
 int OpenFileForRead(const std::string& path);
+// Why the file cannot be opened for reading, in the system's words ("No
+// such file or directory", "Permission denied", "Is a directory"); empty
+// when it can.
+std::string ReadOpenFailure(const std::string& path);
 int OpenFileForAppend(const std::string& path);
 int CreateNewFile(const std::string& path);  // fails when it exists
 int CreateFileForWrite(const std::string& path);  // empties one that exists

@@ -44,6 +44,11 @@ struct HexLoadReport {
   bool HasRecordProblems() const { return BadChecksumLines > 0 || MalformedLines > 0; }
   bool HasOutside() const { return OutsideBytes > 0; }
   bool Clean() const { return !HasRecordProblems() && !HasOutside(); }
+  // No line but blank ones: an empty file.
+  bool Empty() const { return RecordCount == 0; }
+  // Not one line is a record: a text or binary file, not Intel HEX (a file
+  // whose records only have wrong checksums is a damaged HEX file).
+  bool NoRecord() const { return RecordCount > 0 && MalformedLines == RecordCount; }
   // One or two sentences for a message box or stderr; empty when clean.
   std::string RecordProblemText() const;
   std::string OutsideText() const;

@@ -46,7 +46,9 @@ TQtDialogs& QtDialogs() {
 }
 
 TMsgButton TQtDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                                  int buttons, TMsgButton defaultButton) {
+                                  int buttons, TMsgButton defaultButton, TBoxCloser* closer) {
+  // Taken back before it was shown: nothing to ask.
+  if (closer && closer->Closed()) return closer->Answer();
   QMessageBox box(QApplication::activeWindow());
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(DisplayText(text));
@@ -77,7 +79,14 @@ TMsgButton TQtDialogs::MessageBox(const std::string& text, const std::string& ca
       box.setDefaultButton(p.Qt);
       break;
     }
+  if (closer)
+    closer->Attach([&box, pairs](TMsgButton answer) {
+      for (const Pair& p : pairs)
+        if (p.Ours == answer) box.done(p.Qt);
+    });
   const int answer = box.exec();
+  if (closer) closer->Detach();
+  if (closer && closer->Closed()) return closer->Answer();
   for (const Pair& p : pairs)
     if (answer == p.Qt) return p.Ours;
   // Closed with Escape or the title bar: the cancelling answer of the set.

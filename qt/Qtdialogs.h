@@ -13,7 +13,7 @@ QStringList QtNameFilters(const std::string& filter);
 class TQtDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                        int buttons, TMsgButton defaultButton = mbNone) override;
+                        int buttons, TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) override;
   bool OpenFile(const TFileDialogRequest& request, std::string& fileName) override;
   bool SaveFile(const TFileDialogRequest& request, std::string& fileName) override;
   void Beep() override;

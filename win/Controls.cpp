@@ -225,6 +225,7 @@ void TControls::SetItems(const std::string& name, const std::vector<std::string>
   TControl& control = Need(name);
   if (control.Kind == TKind::ComboBox) {
     SendMessageA(control.Window, CB_RESETCONTENT, 0, 0);
+    control.Index = -1;
     for (const std::string& item : items) SendMessageA(control.Window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str()));
     return;
   }
@@ -283,6 +284,7 @@ void TControls::SetItemIndex(const std::string& name, int index) {
   TControl& control = Need(name);
   if (control.Kind == TKind::ComboBox) {
     SendMessageA(control.Window, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    control.Index = static_cast<int>(SendMessageA(control.Window, CB_GETCURSEL, 0, 0));
     return;
   }
   if (control.Kind != TKind::RadioGroup) throw std::logic_error(name + " holds no items");
@@ -331,9 +333,8 @@ bool TControls::Command(WPARAM wParam, LPARAM lParam) {
   if (control.Kind == TKind::Button && code == BN_CLICKED && control.OnClick) {
     const std::function<void()> handler = control.OnClick;
     handler();
-  } else if (control.Kind == TKind::ComboBox && code == CBN_SELCHANGE && control.OnIndex) {
-    const std::function<void(int)> handler = control.OnIndex;
-    handler(static_cast<int>(SendMessageA(control.Window, CB_GETCURSEL, 0, 0)));
+  } else if (control.Kind == TKind::ComboBox) {
+    ComboCommand(control, code);
   } else if (control.Kind == TKind::RadioGroup && item >= 0 && code == BN_CLICKED) {
     CheckRadioItem(control, item);
     if (control.OnIndex) {
@@ -342,6 +343,25 @@ bool TControls::Command(WPARAM wParam, LPARAM lParam) {
     }
   }
   return true;
+}
+
+void TControls::ComboCommand(TControl& control, WORD code) {
+  // While the list is dropped, the arrow keys move the selection and each
+  // move says CBN_SELCHANGE; a click outside the list then puts the
+  // selection back (CBN_SELENDCANCEL) without a word, and Escape leaves it
+  // as the system likes. So a choice is what the closed box shows: taken
+  // when the list closes, or at a change while it is closed (the arrow
+  // keys and the wheel on a closed box).
+  const bool dropped = SendMessageA(control.Window, CB_GETDROPPEDSTATE, 0, 0) != 0;
+  const bool settled = code == CBN_CLOSEUP || (code == CBN_SELCHANGE && !dropped);
+  if (!settled) return;
+  const int index = static_cast<int>(SendMessageA(control.Window, CB_GETCURSEL, 0, 0));
+  if (index == control.Index) return;
+  control.Index = index;
+  if (control.OnIndex) {
+    const std::function<void(int)> handler = control.OnIndex;
+    handler(index);
+  }
 }
 
 void TControls::Rescale(int dpi, HFONT font) {

@@ -53,7 +53,9 @@ class TControls {
   HWND Button(const std::string& name, const std::string& caption, int left, int top, int width, int height,
               std::function<void()> onClick);
   // A pick-from-list combo box (drop-down list). onChange gets the index
-  // the user chose; setting the index in code runs nothing.
+  // the user chose, once the box shows it closed (an entry passed over in
+  // the dropped list and given up is none); setting the index in code runs
+  // nothing.
   HWND ComboBox(const std::string& name, int left, int top, int width, std::function<void(int)> onChange);
   HWND GroupBox(const std::string& name, const std::string& caption, int left, int top, int width, int height);
   // A captioned box of exclusive radio items (SetItems, SetItemIndex), one
@@ -103,7 +105,7 @@ class TControls {
     int Left = 0, Top = 0, Width = 0, Height = 0;  // design pixels
     ATOM NameAtom = 0;
     std::vector<HWND> Items;  // radio group
-    int Index = -1;           // radio group
+    int Index = -1;           // radio group; combo box: the entry last shown closed
     std::function<void()> OnClick;
     std::function<void(int)> OnIndex;
   };
@@ -116,6 +118,7 @@ class TControls {
   void Place(const TControl& control);
   void PlaceRadioItems(const TControl& group);
   void CheckRadioItem(TControl& group, int index);
+  void ComboCommand(TControl& control, WORD code);
   SIZE TextSize(const std::string& text) const;
   void Name(HWND window, TControl& control);
 

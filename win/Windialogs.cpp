@@ -83,10 +83,59 @@ TMsgButton MessageBoxAnswer(int result, int buttons) {
   return mbOK;
 }
 
+namespace {
+
+struct TBoxSearch {
+  const std::string* Caption;
+  HWND Found;
+};
+
+BOOL CALLBACK MatchBox(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<TBoxSearch*>(param);
+  char className[16] = {};
+  GetClassNameA(window, className, sizeof className);
+  char caption[256] = {};
+  GetWindowTextA(window, caption, sizeof caption);
+  if (std::string(className) != "#32770" || *search->Caption != caption || !IsWindowVisible(window) ||
+      !IsWindowEnabled(window))
+    return TRUE;
+  search->Found = window;
+  return FALSE;
+}
+
+// The command a box's button sends.
+int ButtonId(TMsgButton answer) {
+  switch (answer) {
+    case mbYes: return IDYES;
+    case mbNo: return IDNO;
+    case mbCancel: return IDCANCEL;
+    default: return IDOK;
+  }
+}
+
+}  // namespace
+
+HWND ShownMessageBox(const std::string& caption) {
+  TBoxSearch search{&caption, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchBox, reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
+
 TMsgButton TWinDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
-                                   TMsgButton defaultButton) {
+                                   TMsgButton defaultButton, TBoxCloser* closer) {
+  // Taken back before it was shown: nothing to ask.
+  if (closer && closer->Closed()) return closer->Answer();
+  // The system's box runs its own message loop, which serves the host loop
+  // and the timers: the logic may close it from there. The box ends as its
+  // button would end it.
+  if (closer)
+    closer->Attach([caption](TMsgButton answer) {
+      if (HWND box = ShownMessageBox(caption)) PostMessageA(box, WM_COMMAND, MAKEWPARAM(ButtonId(answer), BN_CLICKED), 0);
+    });
   const int result = ::MessageBoxA(DialogOwner(), text.c_str(), caption.c_str(),
                                  MessageBoxStyle(icon, buttons, defaultButton) | MB_SETFOREGROUND);
+  if (closer) closer->Detach();
+  if (closer && closer->Closed()) return closer->Answer();
   return MessageBoxAnswer(result, buttons);
 }
 

@@ -20,11 +20,14 @@ std::string WinFilter(const std::string& filter);
 UINT MessageBoxStyle(TMsgIcon icon, int buttons, TMsgButton defaultButton);
 // The answer for what MessageBoxA returned.
 TMsgButton MessageBoxAnswer(int result, int buttons);
+// The message box of this thread that is up with caption and takes input
+// (not one under a box shown over it); null when there is none.
+HWND ShownMessageBox(const std::string& caption);
 
 class TWinDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
-                        TMsgButton defaultButton = mbNone) override;
+                        TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) override;
   bool OpenFile(const TFileDialogRequest& request, std::string& fileName) override;
   bool SaveFile(const TFileDialogRequest& request, std::string& fileName) override;
   void Beep() override;

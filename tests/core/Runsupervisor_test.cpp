@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <vector>
 
 #include "core/Eventloop.h"
@@ -12,6 +13,8 @@
 #include "core/Runsupervisor.h"
 #include "hex/Hexfile.h"
 #include "tests/support/Fakeclock.h"
+#include "tests/support/Hexwriter.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -183,6 +186,24 @@ TEST(RunLimits, EachOperationGetsTheLimitsOfItsKind) {
   EXPECT_GT(StallTimeoutSeconds(AnswerWaitSeconds(true, 1200, 'E')), 19);
   EXPECT_EQ(LateAfterSeconds(1.02), 3);
   EXPECT_NEAR(LateAfterSeconds(3.35), 6.7, 0.001);
+}
+
+// How long a firmware download takes at least: the wire time of its bytes;
+// nothing for the operations whose length the device decides.
+TEST(RunLimits, TheEstimateIsTheWireTimeOfTheRunsBytes) {
+  TempDir dir;
+  std::map<uint32_t, uint8_t> data;
+  for (uint32_t i = 0; i < 0x10000; ++i) data[0x08000000 + i] = 0x5A;
+  WriteHexFile(dir.File("main.hex"), data);
+  HexFile image(0xB0000, 0x08000000);
+  image.Load(dir.File("main.hex"));
+  const int64_t bytes = K7310RunBytes(image);
+  EXPECT_GT(bytes, 3 * 0x10000) << "written, read back and verified";
+  // 11 bits a byte with parity E, 10 without.
+  EXPECT_NEAR(RunEstimateSeconds(OpSwDlK7310, image, 1200, 'E'), bytes * 11 / 1200.0, 0.01);
+  EXPECT_NEAR(RunEstimateSeconds(OpSwDlK7310, image, 115200, 'N'), bytes * 10 / 115200.0, 0.01);
+  EXPECT_EQ(RunEstimateSeconds(OpParDl, image, 1200, 'E'), 0);
+  EXPECT_EQ(RunEstimateSeconds(OpSwDlK7310, image, 0, 'E'), 0);
 }
 
 }  // namespace

@@ -61,7 +61,10 @@ TEST_P(ControlTest, EnableAndCaptionFollowTheOperationAndTheChannel) {
       view.bDownloadClick();
       Model().SwDl.AddReceivedLine("Par.7:1");
       Form->ViewStateChanged();
-      if (c.Step == TStep::ReceiveAndStop) view.bDownloadClick();
+      if (c.Step == TStep::ReceiveAndStop) {
+        AMomentLater();
+        view.bDownloadClick();
+      }
       break;
   }
   TRecordingSide& w = View();
@@ -141,7 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{OpSwDlK7310,
                    {"", "00", "01", "02", "03", "04", "05", "06", "07", "08", "09", "0a", "0b", "0c", "0d", "0e", "0f"},
                    {64, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32}},
-        LayoutCase{OpParDl, {"Par. No.", "Description", "File", "Old", "New"}, {100, 300, 60, 60, 60}},
+        // The parameter download's rows end in a note: a value cut or read
+        // back other than the file's.
+        LayoutCase{OpParDl, {"Par. No.", "Description", "File", "Old", "New", "Note"}, {100, 220, 60, 60, 60, 140}},
         LayoutCase{OpParUlTest, {"Par. No.", "Description", "Value"}, {100, 300, 60}}));
 
 TEST_F(DeskTest, WithoutAnOperationThereIsNothingToDownload) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,11 @@ void DeskTest::OpenFile(const std::string& name) {
   Dialogs.OpenNames.push_back(Path(name));
   DownloadView();
   View().Click("bOpen");
+}
+
+void DeskTest::AMomentLater() {
+  Clock.AdvanceTo(Clock.Now() + std::chrono::milliseconds(Form->CaptionSettleMs));
+  Loop.ProcessPending(0);
 }
 
 std::string DeskTest::ReadFile(const std::string& name) const {

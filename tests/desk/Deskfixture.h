@@ -49,6 +49,9 @@ class DeskTest : public ::testing::Test {
   TModel& Model() { return Form->ModelRef(); }
   // The user loads the file through Open (the dialog answers its name).
   void OpenFile(const std::string& name);
+  // A person's next click: the fake time passes that a button's new caption
+  // needs before a click on it counts (TFMain::CaptionSettleMs).
+  void AMomentLater();
 
   std::string Path(const std::string& name) const { return Dir.File(name); }
   std::string ReadFile(const std::string& name) const;

@@ -1,5 +1,7 @@
 // The questions the desktop asks before it ends a transfer, a reception or
 // the program, and what each answer does.
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -79,7 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
     Actions, AbortAnswerTest,
     ::testing::Combine(
         ::testing::Values(
-            AbortCase{"AbortButton", [](RunningTest& run) { run.DownloadView().bDownloadClick(); }, false},
+            AbortCase{"AbortButton",
+                      [](RunningTest& run) {
+                        run.AMomentLater();
+                        run.DownloadView().bDownloadClick();
+                      },
+                      false},
             AbortCase{"OtherOperation", [](RunningTest& run) { run.DownloadView().cbOperationChange(OpParDl); }, true},
             AbortCase{"ConnectionNone", [](RunningTest& run) { run.DownloadView().cbConnectionTypeChange(0); }, true},
             AbortCase{"ViewSoftwareDownload", [](RunningTest& run) { run.Form->MAViewSwDlExecute(); }, true},
@@ -184,10 +191,12 @@ TEST_F(DeskTest, UnsavedReceivedRowsAskBeforeANewReception) {
   view.bDownloadClick();
   Model().SwDl.AddReceivedLine("Par.1:5");
   Form->ViewStateChanged();
+  AMomentLater();
   view.bDownloadClick();
   ASSERT_EQ(view.Grid().Cell(0, 1), "1");
   const std::vector<int> stopped = Script.Commands();
 
+  AMomentLater();
   Dialogs.Answers.push_back(mbNo);
   view.bDownloadClick();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
@@ -205,3 +214,138 @@ TEST_F(DeskTest, UnsavedReceivedRowsAskBeforeANewReception) {
   EXPECT_TRUE(view.MemoLines().empty());
   EXPECT_TRUE(View()["mHexFile"].Memo.empty());
 }
+
+// A click aimed at what the button said a moment before does nothing: the
+// user clicked Abort as the run ended, and the button had just become
+// Download. A second later the click counts.
+TEST_F(RunningTest, AClickWithinASecondOfTheCaptionChangingDoesNothing) {
+  StartRun();
+  // A double click on Download: the second lands on Abort.
+  DownloadView().bDownloadClick();
+  EXPECT_TRUE(Dialogs.Messages.empty()) << "no question for a click the user did not aim at Abort";
+
+  Script.State = CmState::Ready;  // the run ends by itself
+  Form->tmTransferWatchTimer();
+  ASSERT_EQ(DownloadView().DownloadCaption(), "Download");
+  Clock.AdvanceTo(Clock.Now() + std::chrono::milliseconds(999));
+  View().Click("bDownload");
+  EXPECT_EQ(Script.Commands(), Before) << "no second erase and write started";
+  EXPECT_TRUE(Dialogs.Messages.empty());
+
+  Clock.AdvanceTo(Clock.Now() + std::chrono::milliseconds(1));
+  View().Click("bDownload");
+  std::vector<int> started = Before;
+  started.push_back(CmCommand::Start);
+  EXPECT_EQ(Script.Commands(), started);
+}
+
+// A question about the run that the run's end has made moot closes itself
+// (as No), and nothing acts on it: the Abort button aborts nothing; a
+// change that waited for the run to end goes ahead; closing asks what it
+// asks when idle.
+struct GoneCase {
+  const char* Name;
+  void (*Act)(RunningTest&);
+  const char* Asked;
+  bool Restarts;
+  const char* AskedAfter;  // the next question, answered No; null: none
+};
+
+class GoneQuestionTest : public RunningTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(GoneQuestionTest, ClosesItselfWhenTheRunEndsAndNothingActsOnIt) {
+  const GoneCase& c = GetParam();
+  StartRun();
+  AMomentLater();
+  bool ended = false;
+  Dialogs.WhileShown = [&](const TShownMessage&) {
+    if (ended) return;
+    ended = true;
+    Script.State = CmState::Ready;
+    Form->tmTransferWatchTimer();
+  };
+  if (c.AskedAfter) Dialogs.Answers.push_back(mbNo);
+  c.Act(*this);
+  ASSERT_GE(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Text, c.Asked);
+  EXPECT_EQ(Dialogs.Messages[0].ClosedByLogic, mbNo) << "taken back, not answered";
+  const std::vector<int> after = Script.Commands();
+  EXPECT_EQ(std::count(after.begin() + static_cast<long>(Before.size()), after.end(), CmCommand::Stop), 0)
+      << "nothing aborted";
+  EXPECT_EQ(Form->RestartPending.load(), c.Restarts);
+  if (c.AskedAfter) {
+    ASSERT_EQ(Dialogs.Messages.size(), 2u);
+    EXPECT_EQ(Dialogs.Messages[1].Text, c.AskedAfter);
+  } else {
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+  }
+  if (Form->RestartPending) {
+    ASSERT_TRUE(WaitForRestart());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, GoneQuestionTest,
+    ::testing::Values(
+        GoneCase{"AbortButton", [](RunningTest& run) { run.View().Click("bDownload"); }, "Abort download?", false,
+                 nullptr},
+        GoneCase{"OtherOperation", [](RunningTest& run) { run.View().Choose("cbOperation", OpParDl); },
+                 "Abort download?", true, nullptr},
+        GoneCase{"Close", [](RunningTest& run) { run.Form->MIFileExitClick(); },
+                 "A download is running: closing now leaves the device with an incomplete firmware. Close anyway?",
+                 false, "Close communication?"}),
+    [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.Name); });
+
+// Closing while a firmware download runs says what that leaves on the
+// device, No being the default; otherwise it asks as ever.
+struct CloseWhileCase {
+  const char* Name;
+  int Operation;
+  bool Running;
+  const char* Asked;
+  TMsgButton Default;
+};
+
+class CloseWhileTest : public DeskTest, public ::testing::WithParamInterface<CloseWhileCase> {};
+
+TEST_P(CloseWhileTest, TheCloseQuestionSaysWhatClosingDoes) {
+  const CloseWhileCase& c = GetParam();
+  static const char* const Names[] = {"None", "Software Download - K7310", "Software Download - TRX5170L",
+                                      "Parameters from PC to device"};
+  Start(std::string("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=") + Names[c.Operation] + "\r\n");
+  if (c.Running) {
+    if (c.Operation == OpParDl)
+      WriteFile("file", "Par.1: Scale type :2\r\n");
+    else
+      WriteFile("file", HexText(c.Operation == OpSwDlK7310 ? 0x08000000 : 0x000E0000, Counting(16)));
+    OpenFile("file");
+    DownloadView().bDownloadClick();
+    ASSERT_TRUE(Model().InTransfer());
+  }
+  Dialogs.Answers.push_back(mbYes);
+  Form->MIFileExitClick();
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Dialogs.Messages[0].Text, c.Asked);
+  EXPECT_EQ(Dialogs.Messages[0].Caption, "Close");
+  EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Warning);
+  EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
+  EXPECT_EQ(Dialogs.Messages[0].DefaultButton, c.Default);
+  // Yes closes as ever: the thread ends first.
+  EXPECT_TRUE(Side.WindowHidden);
+  ASSERT_TRUE(RunUntil([&] { return Side.Closed; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CloseWhileTest,
+    ::testing::Values(
+        CloseWhileCase{"K7310Running", OpSwDlK7310, true,
+                       "A download is running: closing now leaves the device with an incomplete firmware. "
+                       "Close anyway?",
+                       mbNo},
+        CloseWhileCase{"Trx5170Running", OpSwDlTrx5170, true,
+                       "A download is running: closing now leaves the device with an incomplete firmware. "
+                       "Close anyway?",
+                       mbNo},
+        CloseWhileCase{"K7310Idle", OpSwDlK7310, false, "Close communication?", mbNone},
+        CloseWhileCase{"ParametersRunning", OpParDl, true, "Close communication?", mbNone}),
+    [](const ::testing::TestParamInfo<CloseWhileCase>& info) { return std::string(info.param.Name); });

@@ -20,6 +20,7 @@ class ReceiveTest : public DeskTest {
   void GetAndStop(const std::vector<std::string>& lines) {
     DownloadView().bDownloadClick();
     Receive(lines);
+    AMomentLater();
     DownloadView().bDownloadClick();
   }
 };
@@ -35,6 +36,7 @@ TEST_F(ReceiveTest, TheStoreFileAndTheGridComeFromTheLinesReceived) {
   // What a widget shows is not what is stored: the logic keeps its own lines.
   View()["mHexFile"].Memo.clear();
 
+  AMomentLater();
   DownloadView().bDownloadClick();
   EXPECT_EQ(ReadFile("CPSTORE.TXT"), "Par.12: Zero tracking :3\r\nheader\r\nPar.0: skipped :1\r\nPar.13: Zero range :2\r\n");
   const TGridCells& g = DownloadView().Grid();
@@ -70,6 +72,7 @@ TEST_F(ReceiveTest, SaveWritesTheLinesReceivedAndAsksBeforeOverwriting) {
 
   // Saved: a new reception starts unasked and clears the name.
   const size_t asked = Dialogs.Messages.size();
+  AMomentLater();
   DownloadView().bDownloadClick();
   EXPECT_EQ(Dialogs.Messages.size(), asked);
   EXPECT_EQ(View()["eFileName"].Text, "");

@@ -69,6 +69,8 @@ TEST_F(DlgConfigTest, ModeNoneListsNoPortAndGivesPortZero) {
   EXPECT_TRUE(Shown["cbPort"].Enabled) << "back to Serial lists the ports again";
 }
 
+const std::vector<std::string> Rates{"1200", "2400", "9600", "14400", "19200", "38400", "57600", "115200"};
+
 struct LineCase {
   bool Baud;
   bool Parity;
@@ -76,48 +78,58 @@ struct LineCase {
   int32_t BaudIn;
   int BaudIndex;    // selected at start
   int ParityIndex;  // selected at start
+  std::vector<std::string> BaudItems = Rates;
+  int32_t BaudOut = 0;  // Apply without a choice; 0: BaudIn
 };
 
 class LineSettingTest : public DlgConfigTest, public ::testing::WithParamInterface<LineCase> {};
 
-TEST_P(LineSettingTest, BaudRateAndParityShowOnlyForTheirOperationsWithTheValueInForce) {
+TEST_P(LineSettingTest, BaudRateAndParityShowWhereSelectableWithTheValueInForce) {
   const LineCase& c = GetParam();
   TDlgConfigData record(Config);
   record.BaudSelectable = c.Baud;
   record.ParitySelectable = c.Parity;
   record.Baud = c.BaudIn;
   record.Parity = c.ParityIn;
+  record.OperationName = "Software Download - K7310";
   TDlgConfig dialog(record);
   TRecordingSide& Shown = Create(dialog);
   EXPECT_EQ(Shown["cbBaudRate"].Visible, c.Baud);
   EXPECT_EQ(Shown["lBaudrate"].Visible, c.Baud);
   EXPECT_EQ(Shown["cbParity"].Visible, c.Parity);
   EXPECT_EQ(Shown["lParity"].Visible, c.Parity);
+  EXPECT_EQ(Shown["lLineOf"].Visible, c.Baud || c.Parity) << "whose line it is";
+  if (c.Baud || c.Parity) EXPECT_EQ(Shown["lLineOf"].Text, "for Software Download - K7310");
   if (c.Baud) {
-    EXPECT_EQ(Shown["cbBaudRate"].Items, (std::vector<std::string>{"1200", "2400", "9600", "14400", "19200", "38400",
-                                                                   "57600", "115200"}));
+    EXPECT_EQ(Shown["cbBaudRate"].Items, c.BaudItems);
     EXPECT_EQ(Shown["cbBaudRate"].ItemIndex, c.BaudIndex);
   }
   if (c.Parity) {
     EXPECT_EQ(Shown["cbParity"].Items, (std::vector<std::string>{"N(one)", "E(ven)"}));
     EXPECT_EQ(Shown["cbParity"].ItemIndex, c.ParityIndex);
-    // Parity takes the place of the hidden baud rate.
+    // Parity takes the place of a hidden baud rate.
     EXPECT_EQ(Shown["cbParity"].LeftOf, c.Baud ? "" : "cbBaudRate");
     EXPECT_EQ(Shown["lParity"].LeftOf, c.Baud ? "" : "lBaudrate");
   }
   dialog.BOkClick();
-  // Without a choice the values in force stay: 1200 baud for a rate not
-  // listed, the letter for a parity the list cannot show.
-  EXPECT_EQ(record.Baud, c.Baud && c.BaudIndex >= 0 ? c.BaudIn : 1200);
+  // Without a choice the values in force stay: a rate the list does not
+  // offer is listed in its place (so Apply keeps it), a parity letter the
+  // list cannot show stays; only a rate that is no rate gives 1200.
+  EXPECT_EQ(record.Baud, c.BaudOut ? c.BaudOut : c.BaudIn);
   EXPECT_EQ(record.Parity, c.ParityIn);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, LineSettingTest,
-                         ::testing::Values(LineCase{true, false, 'N', 57600, 6, -1},
-                                           LineCase{true, false, 'N', 4800, -1, -1},
-                                           LineCase{false, true, 'E', 1200, -1, 1},
-                                           LineCase{false, true, 'O', 1200, -1, -1},
-                                           LineCase{false, false, 'N', 1200, -1, -1}));
+INSTANTIATE_TEST_SUITE_P(
+    Records, LineSettingTest,
+    ::testing::Values(LineCase{true, true, 'E', 57600, 6, 1},
+                      LineCase{true, true, 'N', 4800, 2, 0,
+                               {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}},
+                      LineCase{true, false, 'N', 230400, 8, -1,
+                               {"1200", "2400", "9600", "14400", "19200", "38400", "57600", "115200", "230400"}},
+                      LineCase{true, true, 'E', 0, -1, 1, Rates, 1200},
+                      LineCase{false, true, 'E', 1200, -1, 1},
+                      LineCase{true, true, 'O', 1200, 0, -1},
+                      LineCase{false, false, 'N', 1200, -1, -1}));
 
 TEST_F(DlgConfigTest, AParityChosenReplacesTheLetter) {
   TDlgConfigData record(Config);

@@ -80,5 +80,5 @@ TEST_F(ToolTest, ALoadedPartIsShownAsItsLinesAndItsDump) {
   Dialogs.OpenNames.push_back(Path("missing.hex"));
   ToolView().bLoadDispClick();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file");
+  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file\r\n" + Path("missing.hex") + "\r\nNo such file or directory");
 }

@@ -5,9 +5,21 @@
 #include <algorithm>
 
 TMsgButton TScriptedDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                                        int buttons, TMsgButton defaultButton) {
+                                        int buttons, TMsgButton defaultButton, TBoxCloser* closer) {
   Messages.push_back({text, caption, icon, buttons, defaultButton});
+  // Taken back before it was up: never shown.
+  if (closer && closer->Closed()) {
+    Messages.back().ClosedByLogic = closer->Answer();
+    return closer->Answer();
+  }
+  const size_t shown = Messages.size() - 1;
+  if (closer) closer->Attach([](TMsgButton) {});
   if (WhileShown) WhileShown(Messages.back());
+  if (closer) closer->Detach();
+  if (closer && closer->Closed()) {
+    Messages[shown].ClosedByLogic = closer->Answer();
+    return closer->Answer();
+  }
   if (buttons == mbOK) return mbOK;
   if (Answers.empty()) {
     ADD_FAILURE() << "unscripted question: \"" << text << "\" (" << caption << ")";

@@ -1,7 +1,8 @@
 // Dialogs answered by a script: every message box and file dialog is
 // recorded; boxes that offer a choice take the next scripted answer, boxes
 // with only OK are answered OK; file dialogs take the next scripted name
-// (nullopt cancels).
+// (nullopt cancels). A box the logic closes while it is up (in WhileShown)
+// takes no scripted answer: it ends with the logic's.
 #pragma once
 
 #include <deque>
@@ -18,12 +19,15 @@ struct TShownMessage {
   TMsgIcon Icon;
   int Buttons;
   TMsgButton DefaultButton;  // mbNone: the first of the set
+  // The logic took the box back while it was up (TBoxCloser), with this
+  // answer; mbNone when it was answered (or not closable).
+  TMsgButton ClosedByLogic = mbNone;
 };
 
 class TScriptedDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon,
-                        int buttons, TMsgButton defaultButton = mbNone) override;
+                        int buttons, TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) override;
   bool OpenFile(const TFileDialogRequest& request, std::string& fileName) override;
   bool SaveFile(const TFileDialogRequest& request, std::string& fileName) override;
   void Beep() override { ++Beeps; }

@@ -94,7 +94,8 @@ TEST_F(GuiTest, AMissingFileIsReportedAndNothingLoads) {
   Dialogs.OpenNames.push_back(Path("nothere.hex"));
   w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file");
+  // The form's text first, then which file and why.
+  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file\r\n" + Path("nothere.hex") + "\r\nNo such file or directory");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
@@ -139,30 +140,38 @@ TEST_F(GuiTest, WrongChecksumsAskLoadAnywayAndNoKeepsThePreviousImage) {
   EXPECT_EQ(w.Grid("sgBinData")->Cell(1, 1), "07");
 }
 
-TEST_F(GuiTest, DataOutsideTheImageIsNamedAndTheRestLoads) {
+TEST_F(GuiTest, DataOutsideTheImageIsNamedAndLoadsOnlyOnPurpose) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - TRX5170L\r\n");
   TQtFormView& w = Widgets(DownloadView());
   // 0x100000 lies past the 128 KiB image at 0xE0000.
   WriteFile("wide.hex", HexText(0x000E0000, Counting(16)) + HexText(0x00100000, Counting(8)));
-  Dialogs.OpenNames.push_back(Path("wide.hex"));
-  w.Button("bOpen")->click();
-  ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_NE(Dialogs.Messages[0].Text.find("0x00100000 to 0x00100007"), std::string::npos) << Dialogs.Messages[0].Text;
-  EXPECT_EQ(Dialogs.Messages[0].Buttons, mbOK);
-  EXPECT_EQ(Script.Commands(), std::vector<int>{1});
+  for (const TMsgButton answer : {mbNo, mbYes}) {
+    SCOPED_TRACE(answer == mbYes ? "Yes" : "No");
+    Dialogs.Messages.clear();
+    Dialogs.OpenNames.push_back(Path("wide.hex"));
+    Dialogs.Answers.push_back(answer);
+    w.Button("bOpen")->click();
+    ASSERT_EQ(Dialogs.Messages.size(), 1u);
+    const TShownMessage& m = Dialogs.Messages[0];
+    EXPECT_NE(m.Text.find("0x00100000 to 0x00100007"), std::string::npos) << m.Text;
+    EXPECT_NE(m.Text.find("Load anyway?"), std::string::npos) << m.Text;
+    EXPECT_EQ(m.Buttons, mbYes | mbNo);
+    EXPECT_EQ(m.DefaultButton, mbNo) << "a cut image is downloaded only on purpose";
+  }
+  EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "loaded once, after Yes";
   EXPECT_EQ(w.Grid("sgBinData")->Cell(1, 1), "00");
 }
 
-TEST_F(GuiTest, AnUnreadableFileGoesToTheErrorDisplay) {
+TEST_F(GuiTest, AFileThatCannotBeOpenedSaysWhy) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
   TQtFormView& w = Widgets(DownloadView());
   QDir(QString::fromStdString(Dir.path().toStdString())).mkdir("folder.hex");
   Dialogs.OpenNames.push_back(Path("folder.hex"));
   w.Button("bOpen")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Caption, "Quelmark Electric Scale Service");
+  EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
-  EXPECT_NE(Dialogs.Messages[0].Text.find("folder.hex"), std::string::npos);
+  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file\r\n" + Path("folder.hex") + "\r\nIs a directory");
   EXPECT_TRUE(Script.Commands().empty());
 }
 

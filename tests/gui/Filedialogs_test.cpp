@@ -22,8 +22,8 @@ class TToolkitFileDialogs : public TQtDialogs {
  public:
   explicit TToolkitFileDialogs(TScriptedDialogs& boxes) : Boxes(boxes) {}
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
-                        TMsgButton defaultButton = mbNone) override {
-    return Boxes.MessageBox(text, caption, icon, buttons, defaultButton);
+                        TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) override {
+    return Boxes.MessageBox(text, caption, icon, buttons, defaultButton, closer);
   }
 
  private:
@@ -95,7 +95,7 @@ TEST_F(GuiTest, AMissingFileTypedIntoTheOpenDialogGetsTheFormsOwnMessage) {
     EXPECT_EQ(run.Filters, QStringList{c.Filter}) << "no filter of the toolkit's own";
     EXPECT_FALSE(run.ToolkitBox) << "the toolkit's own file-not-found box";
     ASSERT_EQ(Dialogs.Messages.size(), 1u);
-    EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file");
+    EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file\r\n" + Path("missing.hex") + "\r\nNo such file or directory");
     EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
   }
 }

@@ -75,9 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NoDataCase{"K7310EndRecordOnly", 1, "fw.hex", HexText(0x08000000, Counting(16)), ":00000001FF\r\n",
                    K7310Message},
-        NoDataCase{"K7310EmptyFile", 1, "fw.hex", HexText(0x08000000, Counting(16)), "", K7310Message},
+        // An empty file and one that is no HEX file say so.
+        NoDataCase{"K7310EmptyFile", 1, "fw.hex", HexText(0x08000000, Counting(16)), "", "nodata.hex is empty"},
+        NoDataCase{"K7310BlankLinesOnly", 1, "fw.hex", HexText(0x08000000, Counting(16)), "\r\n  \r\n",
+                   "nodata.hex is empty"},
         NoDataCase{"K7310TextFileNamedHex", 1, "fw.hex", HexText(0x08000000, Counting(16)),
-                   "These are release notes.\r\nNot a HEX file.\r\n", K7310Message},
+                   "These are release notes.\r\nNot a HEX file.\r\n",
+                   "nodata.hex is not an Intel HEX file (line 1: \"These are release notes.\")"},
+        NoDataCase{"K7310BinaryFile", 1, "fw.hex", HexText(0x08000000, Counting(16)),
+                   std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0\x01\0\0\0\x40\x10\0\0\0\0\0\0"
+                               "\x40\0\0\0\0\0\0\0 and more bytes of a program", 64),
+                   "nodata.hex is not an Intel HEX file (line 1: \"?ELF??????????????>?????@???????@???????...\")"},
         // Past the Ethernet processor's range: in no processor's range.
         NoDataCase{"K7310DataOutsideEveryProcessor", 1, "fw.hex", HexText(0x08000000, Counting(16)),
                    HexText(0x08100000, Counting(16)), K7310Message},
@@ -87,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                    OnlyTheChecksumCells(), Trx5170Message},
         NoDataCase{"ParametersWithoutAParameterLine", 3, "par.txt", "Par.1: Scale type :2\r\n",
                    "Scale parameters\r\nno parameter here\r\nPar.0: not a number :1\r\n", ParametersMessage},
-        NoDataCase{"ParametersEmptyFile", 3, "par.txt", "Par.1: Scale type :2\r\n", "", ParametersMessage}),
+        NoDataCase{"ParametersEmptyFile", 3, "par.txt", "Par.1: Scale type :2\r\n", "", "nodata.txt is empty"}),
     [](const ::testing::TestParamInfo<NoDataCase>& param) { return std::string(param.param.Name); });
 
 TEST_F(GuiTest, AFileWithDataInOneProcessorOrBesidesTheChecksumLoads) {

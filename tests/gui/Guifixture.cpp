@@ -49,6 +49,9 @@ void GuiTest::StartMain(const std::string& iniText, bool recordingChannels, bool
       return std::make_unique<TRecordingChannel>(model, settings, Script);
     };
   Main = std::make_unique<TFMainVCL>(factory);
+  // The widgets are clicked on the real clock, faster than a person clicks:
+  // the settle time a caption needs is proved on the fake clock (tests/desk).
+  Main->Logic().CaptionSettleMs = 0;
   Closing = std::make_unique<TCommClosing>();
   Main->SetCommClosing(Closing.get());
   QObject::connect(Main.get(), &TFMainVCL::Closed, [this] { ++ClosedSignals; });

@@ -169,10 +169,13 @@ TEST_F(GuiTest, NoKeepsTheWindowAndTheTransferAndALaterThreadEndCloses) {
   Dialogs.Answers.push_back(mbNo);
   Main->Menus().Action("MIFileExit")->trigger();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Text, "Close communication?");
+  // A firmware download runs: the question says what closing does to it.
+  EXPECT_EQ(Dialogs.Messages[0].Text,
+            "A download is running: closing now leaves the device with an incomplete firmware. Close anyway?");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Close");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Warning);
   EXPECT_EQ(Dialogs.Messages[0].Buttons, mbYes | mbNo);
+  EXPECT_EQ(Dialogs.Messages[0].DefaultButton, mbNo);
   EXPECT_TRUE(Main->isVisible());
   EXPECT_TRUE(Main->Logic().CloseRequested);
   RunFor(200);

@@ -5,6 +5,7 @@
 #include "qt/Formdialog.h"
 #include "comm/Portmap.h"
 #include "core/Model.h"
+#include "core/Operations.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/support/Eventloop.h"
 #include "desk/Frameserswdl.h"
@@ -87,50 +88,71 @@ TEST_F(SettingsTest, ApplyingUnchangedValuesRestartsNothingAndAChangeRestarts) {
 
 struct LineSettingsCase {
   int Operation;
-  bool Baud;
-  bool Parity;
+  bool Line;  // baud rate and parity shown
+  const char* Parity;
 };
 
 class LineSettingsTest : public SettingsTest, public ::testing::WithParamInterface<LineSettingsCase> {};
 
-TEST_P(LineSettingsTest, BaudForTheTrx5170lParityForTheUploadsInItsPlace) {
+TEST_P(LineSettingsTest, EveryOperationWithASerialLineOffersItsRateAndParity) {
   const LineSettingsCase& c = GetParam();
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n" + Ports());
   OpenDownloadView(c.Operation);
   WithDialog([&](TQtFormDialog& d) {
-    EXPECT_EQ(d.Combo("cbBaudRate")->isVisibleTo(&d), c.Baud);
-    EXPECT_EQ(d.Label("lBaudrate")->isVisibleTo(&d), c.Baud);
-    EXPECT_EQ(d.Combo("cbParity")->isVisibleTo(&d), c.Parity);
-    EXPECT_EQ(d.Label("lParity")->isVisibleTo(&d), c.Parity);
-    if (c.Parity) {
-      EXPECT_EQ(d.Combo("cbParity")->x(), 280) << "parity takes the place of the hidden baud rate";
-      EXPECT_EQ(d.Label("lParity")->x(), 224);
+    EXPECT_EQ(d.Combo("cbBaudRate")->isVisibleTo(&d), c.Line);
+    EXPECT_EQ(d.Label("lBaudrate")->isVisibleTo(&d), c.Line);
+    EXPECT_EQ(d.Combo("cbParity")->isVisibleTo(&d), c.Line);
+    EXPECT_EQ(d.Label("lParity")->isVisibleTo(&d), c.Line);
+    EXPECT_EQ(d.Label("lLineOf")->isVisibleTo(&d), c.Line);
+    if (c.Line) {
+      // Where the form puts them, side by side.
+      EXPECT_EQ(d.Combo("cbBaudRate")->pos(), QPoint(280, 44));
+      EXPECT_EQ(d.Combo("cbParity")->pos(), QPoint(448, 44));
+      EXPECT_EQ(d.Combo("cbBaudRate")->currentText(), "1200") << "the INI's default";
       EXPECT_EQ(Items(d.Combo("cbParity")), (QStringList{"N(one)", "E(ven)"}));
-      EXPECT_EQ(d.Combo("cbParity")->currentText(), "E(ven)");
+      EXPECT_EQ(d.Combo("cbParity")->currentText(), c.Parity);
+      EXPECT_EQ(d.Label("lLineOf")->text().toStdString(),
+                std::string("for ") + FindOperation(c.Operation)->Name);
+      EXPECT_GT(d.Label("lLineOf")->width(), 100) << "as wide as its text";
     }
   });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, LineSettingsTest,
-                         ::testing::Values(LineSettingsCase{0, false, false}, LineSettingsCase{1, false, false},
-                                           LineSettingsCase{2, true, false}, LineSettingsCase{3, false, false},
-                                           LineSettingsCase{4, false, true}, LineSettingsCase{5, false, true}));
+                         ::testing::Values(LineSettingsCase{0, false, ""}, LineSettingsCase{1, true, "E(ven)"},
+                                           LineSettingsCase{2, true, "E(ven)"}, LineSettingsCase{3, true, "E(ven)"},
+                                           LineSettingsCase{4, true, "E(ven)"}, LineSettingsCase{5, true, "E(ven)"}));
 
-TEST_F(SettingsTest, ABaudRateNotInTheListSelectsNothingAndApplies1200) {
+TEST_F(SettingsTest, TheK7310RateIsSetHereAndKeptInItsIniSection) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n" + Ports());
+  WithDialog([](TQtFormDialog& d) {
+    GuiTest::Choose(d.Combo("cbBaudRate"), d.Combo("cbBaudRate")->findText("115200"));
+    d.Button("BOk")->click();
+  });
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 115200);
+  EXPECT_TRUE(Main->Logic().RestartPending) << "the channel opens the line anew";
+  ASSERT_TRUE(WaitForRestart());
+  EXPECT_EQ(Widgets(DownloadView()).Label("lLine")->text(), "115200 baud, parity E");
+  DestroyMain();
+  const std::string ini = ReadFile("QMScaleService.INI");
+  const size_t at = ini.find("[Software Download - K7310]\r\n");
+  ASSERT_NE(at, std::string::npos) << ini;
+  EXPECT_NE(ini.find("BAUDRATE=115200\r\n", at), std::string::npos) << ini;
+}
+
+TEST_F(SettingsTest, ARateTheListLacksIsListedAndKept) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - TRX5170L\r\n"
             "[Software Download - TRX5170L]\r\nBAUDRATE=4800\r\n" + Ports());
   WithDialog([](TQtFormDialog& d) {
-    EXPECT_EQ(d.Combo("cbBaudRate")->currentIndex(), -1);
+    EXPECT_EQ(d.Combo("cbBaudRate")->currentText(), "4800");
     EXPECT_EQ(Items(d.Combo("cbBaudRate")),
-              (QStringList{"1200", "2400", "9600", "14400", "19200", "38400", "57600", "115200"}));
+              (QStringList{"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"}));
     d.Button("BOk")->click();
   });
-  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 1200);
-  EXPECT_TRUE(Main->Logic().RestartPending);
-  ASSERT_TRUE(WaitForRestart());
+  EXPECT_EQ(Main->Logic().ModelRef().SwDl.GetBaudRate(), 4800);
+  EXPECT_FALSE(Main->Logic().RestartPending) << "nothing changed";
 
   WithDialog([](TQtFormDialog& d) {
-    EXPECT_EQ(d.Combo("cbBaudRate")->currentText(), "1200");
     GuiTest::Choose(d.Combo("cbBaudRate"), d.Combo("cbBaudRate")->findText("57600"));
     d.Button("BOk")->click();
   });

@@ -129,6 +129,7 @@ TEST_F(TotalHexTest, ACombineTheModelRefusesShowsWhy) {
   // Display data past its 64 KiB would land in another processor's slot.
   WriteFile("wide.hex", HexText(0x08000000, Counting(16)) + HexText(0x08010000, Counting(16)));
   Load(W().Button("bLoadMain"), "main_v12.hex");
+  Dialogs.Answers.push_back(mbYes);
   Load(W().Button("bLoadDisp"), "wide.hex");
   ASSERT_EQ(Dialogs.Messages.size(), 1u) << "the load already names what was left out";
   EXPECT_NE(Dialogs.Messages[0].Text.find("0x08010000"), std::string::npos);
@@ -178,7 +179,7 @@ TEST_F(TotalHexTest, AMissingPartFileIsReportedAndAnEmptyPartShowsNoLength) {
   Dialogs.OpenNames.push_back(Path("nothere.hex"));
   W().Button("bLoadLcComm")->click();
   ASSERT_EQ(Dialogs.Messages.size(), 1u);
-  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file");
+  EXPECT_EQ(Dialogs.Messages[0].Text, "Could not open file\r\n" + Path("nothere.hex") + "\r\nNo such file or directory");
   EXPECT_EQ(Dialogs.Messages[0].Caption, "Error");
   EXPECT_EQ(Dialogs.Messages[0].Icon, TMsgIcon::Error);
   EXPECT_TRUE(W().Edit("eLcCommFile")->text().isEmpty());

@@ -100,7 +100,7 @@ std::vector<std::string> HexHeaders() {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, KindLookTest,
     ::testing::Values(KindLook{1, true, true, "Open", HexHeaders()}, KindLook{2, false, true, "Open", HexHeaders()},
-                      KindLook{3, false, false, "Open", {"Par. No.", "Description", "File", "Old", "New"}},
+                      KindLook{3, false, false, "Open", {"Par. No.", "Description", "File", "Old", "New", "Note"}},
                       KindLook{4, false, false, "Save", {"Par. No.", "Description", "Value"}}));
 
 TEST_F(GuiTest, OperationNoneKeepsTheDownloadButtonHiddenAndTheGridAsItWas) {
@@ -110,7 +110,7 @@ TEST_F(GuiTest, OperationNoneKeepsTheDownloadButtonHiddenAndTheGridAsItWas) {
   Choose(Widgets(view).Combo("cbOperation"), 0);
   ASSERT_TRUE(WaitForRestart());
   EXPECT_FALSE(Widgets(view).Button("bDownload")->isVisibleTo(&Widgets(view)));
-  EXPECT_EQ(Widgets(view).Grid("sgBinData")->ColCount(), 5);
+  EXPECT_EQ(Widgets(view).Grid("sgBinData")->ColCount(), 6);
   EXPECT_EQ(Widgets(view).Grid("sgBinData")->Cell(1, 0), "Description");
 }
 

@@ -38,14 +38,16 @@ void ServeOnce() {
 bool RunUntilByClock(TFakeClock& clock, const std::function<bool()>& pred, int timeoutMs) {
   const TClock::Time end = clock.Now() + std::chrono::milliseconds(timeoutMs);
   TClock::Time last = clock.Now();
+  Clock::time_point lastMove = Clock::now();
   int still = 0;
   while (!pred()) {
     const TClock::Time now = clock.Now();
     if (now > end) return pred();
     if (now != last) {
       last = now;
+      lastMove = Clock::now();
       still = 0;
-    } else if (++still > TWaitsByClock::StillPasses) {
+    } else if (++still > TWaitsByClock::StillPasses && Clock::now() - lastMove > TWaitsByClock::StillFor) {
       return pred();
     }
     ServeOnce();

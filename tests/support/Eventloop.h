@@ -1,6 +1,7 @@
 // Pumping the host thread's events in tests until something has happened.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include "core/Eventloop.h"
@@ -28,7 +29,7 @@ class TFakeClock;
 
 // While one lives, RunUntil goes by clock instead of real time: a wait gives
 // up once the fake time has moved on by its time-out, or once it has served
-// StillPasses passes without the clock moving (nothing moves it any more:
+// StillPasses passes (and StillFor) without the clock moving (nothing moves it any more:
 // the test is stuck). A hung test on a fake clock then ends in a moment, not
 // after its time-out in real time. A fixture on a fake clock holds one (the
 // scripted port factory and the fake-clock host loop do). Main thread only.
@@ -43,6 +44,9 @@ class TWaitsByClock {
   // writes, the next waits for the answer and moves the clock), and counted
   // in passes, so that a loaded machine does not make a wait give up early.
   static constexpr int StillPasses = 5000;
+  // And as long in real time at the least: a worker thread starved by a
+  // loaded machine (ctest -j8 on two cores) may stand still for a while.
+  static constexpr std::chrono::seconds StillFor{10};
 
  private:
   TFakeClock& Watched;

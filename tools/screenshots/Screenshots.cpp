@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <array>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -99,7 +100,7 @@ class TPosingChannel : public CmBase {
 class TUnattendedDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
-                        TMsgButton defaultButton = mbNone) override {
+                        TMsgButton defaultButton = mbNone, TBoxCloser* closer = nullptr) override {
     std::fprintf(stderr, "screenshots: message \"%s\" (%s)\n", text.c_str(), caption.c_str());
     if (BoxShot) {
       // Captured once up, then closed with its default button.
@@ -112,7 +113,7 @@ class TUnattendedDialogs : public TDialogs {
           }
       });
       BoxShot = nullptr;
-      return Toolkit.MessageBox(text, caption, icon, buttons, defaultButton);
+      return Toolkit.MessageBox(text, caption, icon, buttons, defaultButton, closer);
     }
     return buttons & mbYes ? mbYes : mbOK;
   }
@@ -337,6 +338,7 @@ int RunScreenshots(const QString& folder) {
   WriteHexFile(dir + "/lccomm_v2.hex", 0x08000000, SampleImage(0x600, 3));
   WriteHexFile(dir + "/ethernet_v5.hex", 0x08000000, SampleImage(0x700, 4));
   WriteText(dir + "/scale.txt", ParameterLines);
+  WriteHexFile(dir + "/trx5170l.hex", 0x000E0000, SampleImage(0x16000, 6));
 
   TUnattendedDialogs dialogs;
   SetDialogs(&dialogs);
@@ -346,6 +348,8 @@ int RunScreenshots(const QString& folder) {
       return std::make_unique<TPosingChannel>(model, settings);
     });
     ApplicationStarted = true;
+    // Clicked by program, faster than a person clicks.
+    main.Logic().CaptionSettleMs = 0;
     main.show();
     Pump(500);
     TModel& model = main.Logic().ModelRef();
@@ -390,6 +394,9 @@ int RunScreenshots(const QString& folder) {
     w->Button("bOpen")->click();
     SetPose(1, "Ready for download");
     failures += !Capture(&main, out + "/download.png");
+    // The settings dialog of the K7310 download: its rate and parity.
+    failures += CaptureModal(main.Menus().Action("MIViewSettings"), [&main] { return main.OpenDialog(); },
+                             out + "/settings-baudrate.png", "Configuration");
 
     // The first connect: the scale is not switched on yet.
     Pose.Talking = false;
@@ -532,7 +539,34 @@ int RunScreenshots(const QString& folder) {
     model.SwDl.ParameterTableChanged = true;
     main.Logic().ViewStateChanged();
     failures += !Capture(&main, out + "/parameter-download.png");
+    // Done: the bar counts the values the device read back other than the
+    // file's.
+    {
+      for (const auto& r : std::vector<std::array<const char*, 3>>{
+               {"8", "4", "4"}, {"12", "3", "2"}, {"13", "2", "2"}, {"20", "1", "1"}, {"21", "10", "10"},
+               {"30", "9600", "9600"}, {"31", "1", "1"}}) {
+        model.SwDl.AppendParNumber(r[0]);
+        model.SwDl.AppendPreviousValue(r[1]);
+        model.SwDl.AppendNewValue(r[2]);
+      }
+      model.SwDl.ParameterTableChanged = true;
+      CmRunStatus done;
+      done.Phase = CmPhase::Done;
+      done.CompletedRuns = 1;
+      done.DoneUnits = done.TotalUnits = model.SwDl.SendableParameterCount();
+      SetPose(1, "Ready for transfer to device", {}, {}, done);
+    }
+    failures += !Capture(&main, out + "/parameter-download-done.png");
     SetPose(1, "Ready for transfer to device");
+
+    // The TRX5170L download at the INI's 1200 baud: the loaded file says
+    // how long that takes.
+    Choose(w->Combo("cbOperation"), 2);
+    WaitForRestart(main);
+    dialogs.Names.push_back(dir + "/trx5170l.hex");
+    w->Button("bOpen")->click();
+    SetPose(1, "Ready for download");
+    failures += !Capture(&main, out + "/download-long.png");
 
     // Parameter upload: the received lines, after Stop.
     Choose(w->Combo("cbOperation"), 4);

@@ -4,6 +4,7 @@
 // (and nothing when the program sets a value itself).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,6 +103,59 @@ TEST_F(ControlsTest, AComboBoxReportsTheIndexTheUserPicksButNotOneSetInCode) {
   controls.SetItems("cbMode", {"COM1"});
   EXPECT_EQ(controls.Items("cbMode"), std::vector<std::string>{"COM1"});
   EXPECT_EQ(controls.ItemIndex("cbMode"), -1) << "new items: nothing selected";
+}
+
+// The list dropped open, the arrow key passes over an entry, and the list
+// is given up with a click outside it: the box shows what it showed, and
+// so no choice reaches the logic. However the list closes (Escape leaves
+// the entry passed over on Wine), the logic hears what the closed box shows.
+TEST_F(ControlsTest, AnEntryPassedOverInTheDroppedListAndGivenUpIsNoChoice) {
+  ShowWindow(Window, SW_SHOWNA);
+  TControls controls(Window, 96, Font);
+  Current = &controls;
+  std::vector<int> picked;
+  controls.ComboBox("cbMode", 72, 12, 144, [&](int index) { picked.push_back(index); });
+  controls.SetItems("cbMode", {"None", "Serial"});
+  HWND box = Control(Window, "cbMode");
+  COMBOBOXINFO info{};
+  info.cbSize = sizeof info;
+  ASSERT_TRUE(GetComboBoxInfo(box, &info));
+
+  struct Case {
+    const char* Name;
+    std::function<void()> Close;
+    int Shown;  // -1: as the system keeps it
+  };
+  const Case cases[] = {
+      {"click outside the list",
+       [&] { SendMessageA(info.hwndList, WM_LBUTTONDOWN, 0, MAKELPARAM(static_cast<WORD>(-20), static_cast<WORD>(-20))); },
+       0},
+      {"Escape", [&] { SendMessageA(box, WM_KEYDOWN, VK_ESCAPE, 0); }, -1},
+      {"Enter", [&] { SendMessageA(box, WM_KEYDOWN, VK_RETURN, 0); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    picked.clear();
+    controls.SetItemIndex("cbMode", 0);
+    SendMessageA(box, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+    SendMessageA(box, WM_KEYDOWN, VK_DOWN, 0);
+    EXPECT_EQ(SendMessageA(box, CB_GETCURSEL, 0, 0), 1) << "the dropped list moved to Serial";
+    EXPECT_TRUE(picked.empty()) << "passing over an entry chooses nothing";
+    c.Close();
+    EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
+    const int shown = static_cast<int>(SendMessageA(box, CB_GETCURSEL, 0, 0));
+    if (c.Shown >= 0) EXPECT_EQ(shown, c.Shown);
+    EXPECT_EQ(picked, shown == 0 ? std::vector<int>{} : std::vector<int>{shown}) << "the logic hears what the box shows";
+    EXPECT_EQ(controls.ItemIndex("cbMode"), shown);
+  }
+  // On the closed box the arrow key chooses at once, as a pick does.
+  picked.clear();
+  controls.SetItemIndex("cbMode", 0);
+  SetFocus(box);
+  SendMessageA(box, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(picked, std::vector<int>{1});
+  ShowWindow(Window, SW_HIDE);
 }
 
 TEST_F(ControlsTest, ARadioGroupChecksTheClickedItemBeforeItsHandlerAndCanHoldNone) {

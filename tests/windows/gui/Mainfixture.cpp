@@ -51,6 +51,9 @@ void MainWindowTest::Start(const std::string& iniText) {
     return std::make_unique<TRecordingChannel>(model, settings, Script);
   });
   Form->OnClosed = [this] { ++Closes; };
+  // Clicked by program, faster than a person: the settle time of a new
+  // caption is proved on the fake clock (tests/desk).
+  Form->Logic().CaptionSettleMs = 0;
 }
 
 void MainWindowTest::Destroy() { Form.reset(); }

@@ -2,14 +2,21 @@
 // shortcuts, the start view and the switch to the download view and back,
 // the settings dialog "Configuration" (font, places, Apply, Cancel,
 // Escape), About, and the close hand-shake with the closing dialog.
+// First: the system's headers name a macro MessageBox, which this one takes
+// back before the dialogs seam is declared.
+#include "win/Windialogs.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "core/Model.h"
 #include "desk/Mainform.h"
+#include "tests/support/Hexwriter.h"
 #include "tests/windows/gui/Mainfixture.h"
 #include "win/Commclos.h"
 #include "win/Dpi.h"
+#include "win/Winhostloop.h"
 
 namespace {
 
@@ -267,6 +274,55 @@ TEST_F(MainWindowTest, CloseAsksFirstNoKeepsTheWindowYesShowsTheClosingDialogUnt
   EXPECT_TRUE(Form->Closed());
   EXPECT_FALSE(IsWindowVisible(Form->Handle()));
   EXPECT_FALSE(IsWindowVisible(Form->CommClosing().Handle())) << "closed with the window";
+}
+
+// The system's message boxes with the scripted file dialogs.
+class TSystemBoxes : public TWinDialogs {
+ public:
+  explicit TSystemBoxes(TScriptedDialogs& files) : Files(files) {}
+  bool OpenFile(const TFileDialogRequest& request, std::string& fileName) override {
+    return Files.OpenFile(request, fileName);
+  }
+
+ private:
+  TScriptedDialogs& Files;
+};
+
+// "Abort download?" stands over a run that ends by itself: the system's box
+// closes (the transfer watch runs in its message loop), and nothing is
+// aborted or started.
+TEST_F(MainWindowTest, AnAbortQuestionOverARunThatEndsClosesItself) {
+  ASSERT_NE(FilePort, 0) << "run under tests/windows/compair";
+  TSystemBoxes boxes(Dialogs);
+  SetDialogs(&boxes);
+  Start("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
+  const std::string image = WriteTextFile(Dir.File("main.hex"), IntelHex({{0x08000000, std::vector<uint8_t>(64, 0x5A)}}));
+  Dialogs.OpenNames.push_back(image);
+  Click(ViewControl("bOpen"));
+  Click(ViewControl("bDownload"));
+  ASSERT_TRUE(Form->Logic().ModelRef().InTransfer());
+  const std::vector<int> before = Script.Commands();
+
+  bool asked = false;
+  bool answeredByTest = false;
+  WhenWindowAppears(AppHostLoop(), "#32770", "Abort", [&](HWND) {
+    asked = true;
+    Script.State = 1;  // the run ends by itself
+  });
+  // Should the box stay, the test answers Yes to end the wait.
+  const uint64_t safety = AppHostLoop().StartTimer(10000, [&] {
+    if (HWND box = ShownMessageBox("Abort")) {
+      answeredByTest = true;
+      SendMessageA(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    }
+  });
+  Click(ViewControl("bDownload"));
+  AppHostLoop().CancelTimer(safety);
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(answeredByTest) << "the box stayed over the ended run";
+  EXPECT_EQ(ShownMessageBox("Abort"), nullptr);
+  EXPECT_EQ(Script.Commands(), before) << "nothing aborted, nothing started";
+  EXPECT_EQ(TextOf(ViewControl("bDownload")), "Download");
 }
 
 TEST_F(MainWindowTest, ACloseWhileARestartIsPendingIsRefusedWithoutAQuestion) {

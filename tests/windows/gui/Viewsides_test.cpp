@@ -79,6 +79,9 @@ class Win32ViewTest : public ::testing::Test {
       return std::make_unique<TRecordingChannel>(model, settings, Script);
     });
     Side.Form = Form.get();
+    // Clicked by program, faster than a person: the settle time of a new
+    // caption is proved on the fake clock (tests/desk).
+    Form->CaptionSettleMs = 0;
     PumpMessages();
   }
   HWND Control(const std::string& name) const { return Side.Panel->Controls().Find(name); }

@@ -103,6 +103,30 @@ TEST(WinDialogs, TheSystemsMessageBoxShowsTextCaptionAndButtonsAndGivesTheAnswer
   EXPECT_FALSE(cancel);
 }
 
+// The logic takes a question back while it is up (the run it asks about
+// ended): the system's box closes with the logic's answer, not the user's.
+TEST(WinDialogs, TheLogicClosesAQuestionWhoseCauseHasGone) {
+  TWinHostLoop loop;
+  TBoxCloser closer;
+  bool shown = false;
+  WhenWindowAppears(loop, "#32770", "Abort", [&](HWND box) {
+    shown = true;
+    EXPECT_EQ(ShownMessageBox("Abort"), box);
+    closer.Close(mbNo);
+  });
+  TWinDialogs dialogs;
+  const TMsgButton answer =
+      dialogs.MessageBox("Abort download?", "Abort", TMsgIcon::None, mbYes | mbNo, mbYes, &closer);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(answer, mbNo);
+  EXPECT_TRUE(closer.Closed());
+  EXPECT_EQ(ShownMessageBox("Abort"), nullptr) << "the box is gone";
+  // Taken back before it was shown: never shown.
+  TBoxCloser early;
+  early.Close(mbNo);
+  EXPECT_EQ(dialogs.MessageBox("Abort download?", "Abort", TMsgIcon::None, mbYes | mbNo, mbYes, &early), mbNo);
+}
+
 TEST(WinDialogs, TheSystemsOpenDialogOffersTheFilterAndGivesTheNameTyped) {
   TWinHostLoop loop;
   TempDir dir;
