@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "win/Appicon.h"
+
 namespace {
 
 // Room for the longest path the system takes (\\?\ names).
@@ -85,6 +87,7 @@ TMsgButton MessageBoxAnswer(int result, int buttons) {
 
 TMsgButton TWinDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
                                    TMsgButton defaultButton) {
+  const TAppIconForSystemDialogs withIcon;
   const int result = ::MessageBoxA(DialogOwner(), text.c_str(), caption.c_str(),
                                  MessageBoxStyle(icon, buttons, defaultButton) | MB_SETFOREGROUND);
   return MessageBoxAnswer(result, buttons);
@@ -118,6 +121,7 @@ bool TWinDialogs::RunFileDialog(const TFileDialogRequest& request, std::string& 
   // will be replaced. The working folder stays where the program started:
   // LOG.TXT and CPSTORE.TXT are written there.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+  const TAppIconForSystemDialogs withIcon;
   const BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
   if (!chosen) {
     const DWORD error = CommDlgExtendedError();

@@ -1,5 +1,8 @@
 // The settings dialog as the main window opens it from View, Settings.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "qt/Formdialog.h"
@@ -41,7 +44,13 @@ TEST_F(SettingsTest, PortSixIsNeverListedAndTheConfiguredPortAlwaysIs) {
   Main->Logic().Config.Port = 150;  // configured, but nothing opens as COM150
   WithDialog([&](TQtFormDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Configuration");
-    EXPECT_EQ(d.size(), QSize(862, 606));
+    // As designed where the screen's work area allows (the offscreen screen
+    // is narrower).
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize frame = d.frameGeometry().size() - d.size();
+    EXPECT_EQ(d.frameGeometry().size(),
+              QSize(std::min(862 + frame.width(), work.width()), std::min(606 + frame.height(), work.height())));
+    EXPECT_TRUE(work.contains(d.frameGeometry())) << "within the work area";
     const QStringList ports = Items(d.Combo("cbPort"));
     EXPECT_FALSE(ports.contains("COM6")) << ports.join(' ').toStdString();
     EXPECT_TRUE(ports.contains("COM200"));
@@ -103,7 +112,9 @@ TEST_P(LineSettingsTest, BaudForTheTrx5170lParityForTheUploadsInItsPlace) {
     EXPECT_EQ(d.Combo("cbParity")->isVisibleTo(&d), c.Parity);
     EXPECT_EQ(d.Label("lParity")->isVisibleTo(&d), c.Parity);
     if (c.Parity) {
-      EXPECT_EQ(d.Combo("cbParity")->x(), 280) << "parity takes the place of the hidden baud rate";
+      // Where the baud rate's box is, after its label in this font.
+      EXPECT_EQ(d.Combo("cbParity")->x(), d.Combo("cbBaudRate")->x()) << "parity takes the place of the hidden baud rate";
+      EXPECT_GE(d.Combo("cbParity")->x(), 280);
       EXPECT_EQ(d.Label("lParity")->x(), 224);
       EXPECT_EQ(Items(d.Combo("cbParity")), (QStringList{"N(one)", "E(ven)"}));
       EXPECT_EQ(d.Combo("cbParity")->currentText(), "E(ven)");
