@@ -58,7 +58,7 @@ struct TFit {
 };
 
 inline constexpr int FrameMargin = 16;
-inline constexpr int LabelGap = 8;
+inline constexpr int LabelGap = 6;
 // The height of the standard one-line controls (edits, closed combo boxes).
 inline constexpr int EditHeight = 21;
 

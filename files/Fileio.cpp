@@ -48,9 +48,9 @@ bool LockFileHolder(int fd) {
   // A locked byte cannot be read by another open: the lock sits at 1 GiB,
   // past the few bytes the file holds.
   const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-  OVERLAPPED far{};
-  far.Offset = 0x40000000;
-  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &far);
+  OVERLAPPED beyond{};
+  beyond.Offset = 0x40000000;
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyond);
 }
 bool RewriteFile(int fd, const std::string& text) {
   if (::_chsize(fd, 0) != 0 || ::_lseek(fd, 0, SEEK_SET) != 0) return false;
