@@ -12,9 +12,10 @@ std::string AboutText(const TFMain& main, const std::string& toolkit) {
   line(std::string("Build: commit ") + QMSS_BUILD_COMMIT + ", " + QMSS_BUILD_DATE);
   line(toolkit);
   line("");
-  line("INI file: " + main.IniFileName());
+  const std::string iniProblem = main.IniProblem();
+  line("INI file: " + main.IniFileName() + (iniProblem.empty() ? "" : " (not written at exit: " + iniProblem + ")"));
   line("Log file: " + main.LogFileName() +
-       (main.LogIsOpen() ? "" : " (not open: another instance may hold it; this run writes no log)"));
+       (main.LogIsOpen() ? "" : " (not open: " + main.LogProblem() + "; this run writes no log)"));
   line("");
   line("COM ports:");
   for (const std::string& range : ComTableLines()) line("  " + range);

@@ -41,14 +41,24 @@ enum TControlFlags : unsigned {
   Checkable = 64,
 };
 
-// How a control follows the size of its frame, FrameMargin from its edges.
+// How a control follows the size of its frame, FrameMargin from its edges,
+// and the width of the texts in the toolkit's font.
 struct TFit {
   bool ToRight = false;          // the right edge stays FrameMargin from the frame's
   bool ToBottom = false;         // the bottom edge stays FrameMargin from the frame's
   const char* Beside = nullptr;  // the left edge FrameMargin right of that control
+  // The left edge at least LabelGap right of that label's text (for a
+  // column of controls, the column's widest label), so that no font makes
+  // the control cover it; the width is kept.
+  const char* After = nullptr;
+  // Keeps its design size, but gives way to a frame too small for it (a
+  // window shrunk to a small screen's work area): its right and bottom edges
+  // stay FrameMargin inside the frame's.
+  bool GivesWay = false;
 };
 
 inline constexpr int FrameMargin = 16;
+inline constexpr int LabelGap = 6;
 // The height of the standard one-line controls (edits, closed combo boxes).
 inline constexpr int EditHeight = 21;
 
@@ -62,12 +72,17 @@ struct TControlRow {
   std::function<void()> Click;
   std::function<void(int index)> Change;
   std::vector<std::string> Items;  // a radio group's entries
+  // What the control must show in full (a combo box's entries, an edit's
+  // longest value): it is at least as wide as the widest of them needs.
+  std::vector<std::string> Texts;
   int Columns = 0;                 // a grid's at design (with 5 rows)
   unsigned Flags = 0;              // TControlFlags
   TFit Fit;
 
   bool Has(TControlFlags flag) const { return (Flags & flag) != 0; }
-  bool Fits() const { return Fit.ToRight || Fit.ToBottom || Fit.Beside; }
+  bool Fits() const {
+    return Fit.ToRight || Fit.ToBottom || Fit.Beside || Fit.After || Fit.GivesWay || !Texts.empty();
+  }
 };
 
 struct TForm {
@@ -85,11 +100,14 @@ struct TForm {
 // FormRow;`).
 namespace FormRow {
 TControlRow Label(const char* name, const char* caption, int left, int top);
-TControlRow ReadOnlyEdit(const char* name, int left, int top, int width, unsigned flags = 0);
+TControlRow ReadOnlyEdit(const char* name, int left, int top, int width, unsigned flags = 0, TFit fit = {});
 TControlRow Button(const char* name, const char* caption, TRect bounds, std::function<void()> click,
                    unsigned flags = 0);
 // A pick-from-list combo box.
-TControlRow ComboBox(const char* name, int left, int top, int width, std::function<void(int)> change);
+TControlRow ComboBox(const char* name, int left, int top, int width, std::function<void(int)> change,
+                     TFit fit = {});
+// The row, made at least as wide as each of the texts needs.
+TControlRow ShowingInFull(TControlRow row, std::vector<std::string> texts);
 TControlRow RadioGroup(const char* name, const char* caption, TRect bounds, std::vector<std::string> items,
                        std::function<void(int)> click);
 TControlRow Memo(const char* name, TRect bounds, TFit fit = {});
@@ -100,6 +118,17 @@ TControlRow ProgressBar(const char* name, TRect bounds, TFit fit = {}, unsigned 
 
 // The row of that name; null when the form has none.
 const TControlRow* FormControl(const TForm& form, const std::string& name);
+// What the toolkit measures in its font: the width in design pixels a
+// control needs to show the text in full (a label: the text's own width; an
+// edit or a combo box: with its frame, margins and button).
+using TTextNeed = std::function<int(const TControlRow& control, const std::string& text)>;
 // Where a control goes in a frame of width by height design pixels: its
-// design rectangle, moved and stretched as its fit says.
-TRect FittedBounds(const TForm& form, const TControlRow& control, int width, int height);
+// design rectangle, moved and stretched as its fit says, and widened for its
+// texts (with need; without it, the design widths are taken as they are).
+// Widths and heights never go below 0.
+TRect FittedBounds(const TForm& form, const TControlRow& control, int width, int height, const TTextNeed& need = {});
+// The room the form's controls take at their design places, FrameMargin
+// beyond the rightmost and the lowest (labels as measured by need), never
+// more than the form's own size: a window can shrink to it, no further,
+// without cutting a control.
+TRect ControlsExtent(const TForm& form, const TTextNeed& need = {});

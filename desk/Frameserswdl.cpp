@@ -17,12 +17,12 @@
 #include "core/Textfile.h"
 #include "desk/Filerefusals.h"
 #include "desk/Linetext.h"
+#include "desk/Dialogfolders.h"
 #include "desk/Loadwarnings.h"
 #include "desk/Mainform.h"
 #include "desk/Mainside.h"
 #include "desk/Progresstext.h"
 #include "desk/Runwatch.h"
-#include "files/Inipath.h"
 
 namespace {
 
@@ -51,17 +51,8 @@ bool FileExists(const std::string& name) {
 
 }  // namespace
 
-std::string DialogStartFolder(const std::string& programFolder) {
-  // An installed program lies in a system folder (/usr/bin) where the user
-  // can save nothing; the working folder is where the technician's files are.
-  if (FolderWritable(programFolder)) return programFolder;
-  std::error_code error;
-  const std::filesystem::path current = std::filesystem::current_path(error);
-  return error ? std::string() : current.string();
-}
-
 TFrSerSwDl::TFrSerSwDl(TFMain& main, TModel& model, TController& controller)
-    : ProgramFolder(ExecutableFolder()), Main(main), Model(model), Controller(controller) {
+    : Main(main), Model(model), Controller(controller) {
   const TForm form = SerSwDlForm(*this);
   VCL = main.Widgets().CreateViewSide(form);
   sgBinData = std::make_unique<TGridCells>(*VCL, *FormControl(form, "sgBinData"));
@@ -505,14 +496,17 @@ void TFrSerSwDl::bOpenClick() {
     SaveReceivedLines();
 }
 
+std::string TFrSerSwDl::DialogPurpose() const { return "operation " + std::to_string(Model.SwDl.GetOperation()); }
+
 void TFrSerSwDl::OpenFile() {
   const uint8_t kind = Model.SwDl.OperationKind();
   if (kind == KindSoftwareDownload) ODHexFile.Filter = HexFilter;
   if (kind == KindParameterDownload) ODHexFile.Filter = TextFilter;
   ODHexFile.FileName.clear();
-  ODHexFile.InitialDir = DialogStartFolder(ProgramFolder);
+  ODHexFile.InitialDir = Main.DialogFolders().StartFolder(DialogPurpose());
   std::string fileName;
   if (!Dialogs().OpenFile(ODHexFile, fileName)) return;
+  Main.DialogFolders().Used(DialogPurpose(), fileName);
   if (RefuseUnreadableFile(fileName)) return;
   try {
     if (kind == KindSoftwareDownload) {
@@ -568,12 +562,14 @@ void TFrSerSwDl::LoadParameterFile(const std::string& fileName) {
 void TFrSerSwDl::SaveReceivedLines() {
   std::string fileName;
   sdParFile.FileName.clear();
-  sdParFile.InitialDir = DialogStartFolder(ProgramFolder);
   for (;;) {
+    sdParFile.InitialDir = Main.DialogFolders().StartFolder(DialogPurpose());
     if (!Dialogs().SaveFile(sdParFile, fileName)) return;
+    Main.DialogFolders().Used(DialogPurpose(), fileName);
     if (!FileExists(fileName)) break;
     const std::string question = "File:\r\n" + fileName + "\r\nexists. Overwrite?";
-    if (Dialogs().MessageBox(question, "Error", TMsgIcon::None, mbOK | mbCancel) == mbOK) break;
+    // Enter keeps the file that is there.
+    if (Dialogs().MessageBox(question, "Error", TMsgIcon::None, mbOK | mbCancel, mbCancel) == mbOK) break;
     // Shown again with the name just chosen, for the user to change it.
     sdParFile.FileName = fileName;
   }

@@ -20,10 +20,6 @@ class TController;
 class TFMain;
 class TModel;
 
-// Where the view's open and save dialogs start: the program's folder, or the
-// working folder when the user cannot write in the program's folder.
-std::string DialogStartFolder(const std::string& programFolder);
-
 class TFrSerSwDl : public TFrBase {
  public:
   // What bOpen and bDownload do when clicked; their captions follow.
@@ -78,9 +74,6 @@ class TFrSerSwDl : public TFrBase {
   // The dialogs' requests as the views hand them over.
   TFileDialogRequest ODHexFile;
   TFileDialogRequest sdParFile;
-  // The folder of the program's executable, where the dialogs start when the
-  // user may write there (DialogStartFolder).
-  std::string ProgramFolder;
 
  private:
   // Subscription callbacks of the model's three status texts.
@@ -107,6 +100,9 @@ class TFrSerSwDl : public TFrBase {
 
   void OpenFile();
   void SaveReceivedLines();
+  // The dialogs start where the current operation's last file was
+  // (TDialogFolders): each operation keeps its own folder.
+  std::string DialogPurpose() const;
   // Reads a HEX file for the current operation, warns about what its load
   // report found and hands it to the controller; false when nothing was loaded.
   void LoadHexFile(const std::string& fileName);

@@ -8,6 +8,7 @@
 #include "core/Controller.h"
 #include "core/Model.h"
 #include "desk/Filerefusals.h"
+#include "desk/Dialogfolders.h"
 #include "desk/Loadwarnings.h"
 #include "desk/Mainform.h"
 #include "desk/Mainside.h"
@@ -15,25 +16,24 @@
 namespace {
 constexpr const char* HexFilter = "Intel HEX files (*.hex)|*.HEX";
 
+constexpr const char* AnyPart = "total hex parts";
+
 bool FileExists(const std::string& name) {
   std::error_code error;
   return std::filesystem::exists(name, error);
 }
 
-// The folder of a file, absolute, without a trailing separator.
-std::string FolderOf(const std::string& fileName) {
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::absolute(fileName, error);
-  if (error) path = fileName;
-  return path.lexically_normal().parent_path().string();
-}
+// Each part's dialog starts where that part was loaded from last, or else
+// where any part was.
+std::string PartPurpose(int part) { return "total hex part " + std::to_string(part); }
 }  // namespace
 
 std::string ProposedTotalFileName(const std::string& mainFileName) {
-  // The folder with its separator; without a folder (no main file loaded) the
-  // name stays relative, so the dialog proposes its own folder rather than the
-  // root of the file system.
-  const size_t slash = mainFileName.find_last_of('/');
+  // The folder with its separator, '/' or '\\' (a Windows name holds
+  // either); without a folder (no main file loaded) the name stays
+  // relative, so the dialog proposes its own folder rather than the root of
+  // the file system.
+  const size_t slash = mainFileName.find_last_of("/\\");
   const std::string folder = slash == std::string::npos ? std::string() : mainFileName.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? mainFileName : mainFileName.substr(slash + 1);
   const size_t dot = name.find_last_of('.');
@@ -109,10 +109,12 @@ void TFrToolTotalHex::Update() {
 }
 
 void TFrToolTotalHex::LoadPart(int part, TFileDialogRequest& dialog) {
+  TDialogFolders& folders = Main.DialogFolders();
+  dialog.InitialDir = folders.StartFolder(PartPurpose(part), AnyPart);
   std::string fileName;
   if (!Dialogs().OpenFile(dialog, fileName)) return;
-  // The dialog opens where it was last used.
-  dialog.InitialDir = FolderOf(fileName);
+  folders.Used(PartPurpose(part), fileName);
+  folders.Used(AnyPart, fileName);
   if (RefuseUnreadableFile(fileName)) return;
   try {
     std::unique_ptr<HexFile> image = TModelTotalHex::PreparePart(part, fileName);
@@ -169,11 +171,15 @@ void TFrToolTotalHex::BSaveClick() {
     RefuseStaleTotal();
     return;
   }
-  SDTotal.FileName = ProposedTotalFileName(Model.TotalHex.Image(1).FileName());
+  // Beside the Main file.
+  const std::string mainFile = Model.TotalHex.Image(1).FileName();
+  SDTotal.FileName = ProposedTotalFileName(mainFile);
+  SDTotal.InitialDir = mainFile.empty() ? TDialogFolders::WorkingFolder() : TDialogFolders::FolderOf(mainFile);
   std::string fileName;
   if (!Dialogs().SaveFile(SDTotal, fileName)) return;
-  if (FileExists(fileName) &&
-      Dialogs().MessageBox("File exists. Overwrite?", "Warning", TMsgIcon::Warning, mbYes | mbNo) != mbYes)
+  // Enter keeps the file that is there.
+  if (FileExists(fileName) && Dialogs().MessageBox("File exists. Overwrite?", "Warning", TMsgIcon::Warning,
+                                                   mbYes | mbNo, mbNo) != mbYes)
     return;
   try {
     UATotalHexTotalSave action;

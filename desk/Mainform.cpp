@@ -40,6 +40,7 @@ TFMain::~TFMain() { FormDestroy(); }
 // controller, INI keys, port probe, log, menus, first channel and thread,
 // first view, and the transfer watch.
 void TFMain::FormCreate(TChannelFactory channels) {
+  ClaimWorkingFolder();
   const std::vector<TMenuRow> rows = MenuRows();
   MenuBar = &Side.CreateMenus(rows);
   for (const TMenuRow& row : rows)
@@ -53,6 +54,7 @@ void TFMain::FormCreate(TChannelFactory channels) {
   // The start-up every host shares, with the desktop's own steps: its INI
   // keys, the port probe, the log with its banners.
   TSessionSteps& steps = Session.Steps;
+  steps.WriteModelIni = !Second;
   steps.Channels = std::move(channels);
   steps.Configure = [this](TModel&) {
     ReadIniKeys();
@@ -69,7 +71,8 @@ void TFMain::FormCreate(TChannelFactory channels) {
     std::error_code error;
     const std::filesystem::path logPath = std::filesystem::absolute("LOG.TXT", error);
     LogPath = error ? std::string("LOG.TXT") : logPath.string();
-    Log.Open();
+    if (!Second) Log.Open();
+    ReportLogProblem();
   };
   steps.BeforeFirstChannel = [this] {
     SetMenuVisible("mITools", ModelPtr->ToolMenu);
@@ -97,6 +100,72 @@ void TFMain::FormCreate(TChannelFactory channels) {
   Side.RunTransferWatch(true);
 }
 
+namespace {
+std::string ProcessNamed(int process) {
+  return process > 0 ? " (process " + std::to_string(process) + ")" : std::string();
+}
+}  // namespace
+
+void TFMain::ClaimWorkingFolder() {
+  switch (FolderLock.Claim(TDialogFolders::WorkingFolder())) {
+    case TFolderLock::TClaim::Held:
+      return;
+    case TFolderLock::TClaim::NotWritable:
+      // Said with the log's problem, which the same folder gives.
+      FolderCause = FolderLock.Cause();
+      return;
+    case TFolderLock::TClaim::HeldByOther:
+      break;
+  }
+  OtherWindow = FolderLock.OtherProcess();
+  // Two windows in one folder would write over each other's settings and
+  // share one log; No is what Enter answers.
+  const std::string question =
+      "Another QMScaleService window is running in this folder" + ProcessNamed(OtherWindow) + ". Start anyway?";
+  if (Dialogs().MessageBox(question, ApplicationTitle, TMsgIcon::Question, mbYes | mbNo, mbNo) != mbYes)
+    throw TStartRefused();
+  Second = true;
+}
+
+void TFMain::ReportLogProblem() {
+  const std::string folder = TDialogFolders::WorkingFolder();
+  if (Second) {
+    Dialogs().MessageBox("This window writes neither its settings (" + IniPath +
+                             ") nor the log LOG.TXT: the other window" + ProcessNamed(OtherWindow) +
+                             " keeps them. What is set here lasts until this window closes.",
+                         "Working folder", TMsgIcon::Information, mbOK);
+    return;
+  }
+  if (Log.IsOpen() && FolderCause.empty()) return;
+  std::string text;
+  if (!FolderCause.empty()) {
+    text = "The working folder\n" + folder + "\ncannot be written (" + FolderCause + ").\n\n";
+    text += Log.IsOpen() ? "Received parameters (CPSTORE.TXT) and the run record (RUNS.JSONL) cannot be kept there."
+                         : "This window runs without a log (LOG.TXT), and received parameters (CPSTORE.TXT) and "
+                           "the run record (RUNS.JSONL) cannot be kept there.";
+    text += " Start QMScaleService from a folder you may write to.";
+  } else {
+    text = "The log LOG.TXT in the working folder\n" + folder + "\ncannot be written (" + Log.Failure() +
+           ").\n\nThis window runs without a log.";
+    text += Log.Failure() == TLogFile::HeldElsewhere
+                ? " Close the program that holds it (a qmss run in this folder?), then start QMScaleService again."
+                : " Start QMScaleService from a folder you may write to.";
+  }
+  Dialogs().MessageBox(text, "Working folder", TMsgIcon::Warning, mbOK);
+}
+
+std::string TFMain::LogProblem() const {
+  if (Log.IsOpen()) return {};
+  if (Second) return "another QMScaleService window runs in this folder" + ProcessNamed(OtherWindow);
+  if (!FolderCause.empty()) return "the folder cannot be written: " + FolderCause;
+  if (!Log.Failure().empty()) return Log.Failure();
+  return "not opened";
+}
+
+std::string TFMain::IniProblem() const {
+  return Second ? "another QMScaleService window runs in this folder" + ProcessNamed(OtherWindow) : std::string();
+}
+
 void TFMain::ReadIniKeys() {
   const TIniFile ini(IniPath);
   // Devices given by path ("PORTS": COM7=/dev/serial/by-id/...).
@@ -115,19 +184,33 @@ void TFMain::ReadIniKeys() {
   SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
 }
 
+namespace {
+constexpr const char* SerialAccessHelp =
+    "Either join the group dialout (sudo usermod -aG dialout $USER), then log out and in again; "
+    "or install the udev rule of the qmscaleservice package, which gives the user at the seat "
+    "the common USB serial adapters, then plug the adapter in again.";
+
+// Why "Serial" found no port: the user's permission when the devices are
+// there but closed to this user, else the adapter.
+std::string NoPortText() {
+  if (SerialPortsDeniedToUser())
+    return std::string("No serial port could be opened: this user may not open the serial ports.\n\n") +
+           SerialAccessHelp;
+  return "No serial port could be opened. Connect the adapter, then choose \"Serial\" again.";
+}
+}  // namespace
+
 void TFMain::ShowSerialAccessHintOnce() {
   if (SerialHintShown || !SerialPortsDeniedToUser()) return;
-  Dialogs().MessageBox(
-      "This user may not open any serial port, so no scale can be reached.\n\n"
-      "Either join the group dialout (sudo usermod -aG dialout $USER), then log out and in again; "
-      "or install the udev rule of the qmscaleservice package, which gives the user at the seat "
-      "the common USB serial adapters, then plug the adapter in again.\n\n"
-      "This message is shown once.",
-      "Serial ports", TMsgIcon::Information, mbOK);
+  Dialogs().MessageBox(std::string("This user may not open any serial port, so no scale can be reached.\n\n") +
+                           SerialAccessHelp + "\n\nThis message is shown once.",
+                       "Serial ports", TMsgIcon::Information, mbOK);
   SerialHintShown = true;
 }
 
 void TFMain::WriteIniKeys() {
+  // The settings are the other window's.
+  if (Second) return;
   TIniFile ini(IniPath);
   int32_t connection = Current ? Current->GetConnection() : Config.Connection;
   if (connection < 0 || connection > 1) connection = 0;
@@ -255,9 +338,7 @@ void TFMain::SwitchConnection(int connection, bool restart) {
     // After "None" the port is 0: probe as start-up does, so that the new
     // channel gets a port that opens.
     ProbeConfiguredPort(Config);
-    if (Config.Connection == 0)
-      Dialogs().MessageBox("No serial port could be opened. Connect the adapter, then choose \"Serial\" again.",
-                           "Error", TMsgIcon::Error, mbOK);
+    if (Config.Connection == 0) Dialogs().MessageBox(NoPortText(), "Error", TMsgIcon::Error, mbOK);
   }
   // Leaving the tool makes it reachable again from its menu.
   SetMenuChecked("MITotalHexFile", false);

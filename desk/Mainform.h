@@ -9,13 +9,16 @@
 
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/Host.h"
 #include "core/Model.h"
 #include "core/Session.h"
+#include "desk/Dialogfolders.h"
 #include "desk/Menuside.h"
 #include "desk/Runquestion.h"
+#include "files/Folderlock.h"
 #include "files/Logfile.h"
 
 class TController;
@@ -23,6 +26,14 @@ class TDlgConfig;
 class TFrBase;
 class TMainSide;
 class TRunWatch;
+
+// The user chose not to start a second window in a working folder that
+// another window has: the construction ends with it, and the program ends
+// without a word.
+class TStartRefused : public std::runtime_error {
+ public:
+  TStartRefused() : std::runtime_error("not started: another window runs in this folder") {}
+};
 
 class TFMain : public THost {
  public:
@@ -103,8 +114,17 @@ class TFMain : public THost {
   // Full name of the log file this run writes.
   std::string LogFileName() const { return LogPath; }
   bool LogIsOpen() const { return Log.IsOpen(); }
+  // Why this run writes no log; empty while it writes one.
+  std::string LogProblem() const;
+  // Why this run will not write its INI file at exit; empty when it will.
+  std::string IniProblem() const;
+  // Another window has this working folder (the user started this one
+  // anyway): this one writes neither the INI file nor the log.
+  bool SecondWindow() const { return Second; }
 
   TMainSide& Widgets() const { return Side; }
+  // Where the views' file dialogs start, for the whole run.
+  TDialogFolders& DialogFolders() { return Folders; }
   TModel& ModelRef() { return *ModelPtr; }
   TController& ControllerRef() { return *Controller; }
   TFrBase* CurrentView() const { return Current.get(); }
@@ -116,6 +136,13 @@ class TFMain : public THost {
  private:
   void FormCreate(TChannelFactory channels);
   void FormDestroy();
+  // One window per working folder: a second one asks first (No ends the
+  // start with TStartRefused) and, started, keeps off the INI file and the
+  // log.
+  void ClaimWorkingFolder();
+  // A log that cannot be opened, and a working folder that cannot be
+  // written, are said at start: one box with the folder and the cause.
+  void ReportLogProblem();
   void ReadIniKeys();
   // On a system where the user may open no serial device: one box that says
   // what to do, shown on the first start only (INI key "SERIALHINTSHOWN").
@@ -150,6 +177,11 @@ class TFMain : public THost {
   int IniConnection = 0;
   int32_t IniPort = 1;
   bool StartedWithoutPort = false;
+  TFolderLock FolderLock;
+  bool Second = false;
+  int OtherWindow = 0;
+  // Why the folder lock could not be made: the folder cannot be written.
+  std::string FolderCause;
   TLogFile Log;
   TSession Session{*this};
   std::unique_ptr<TModel>& ModelPtr = Session.ModelPtr;
@@ -160,4 +192,5 @@ class TFMain : public THost {
   std::unique_ptr<TRunWatch> Watch;
   std::map<std::string, TMenuState> Menus;
   TRunQuestion Questions{[this] { return ModelPtr && ModelPtr->InTransfer(); }};
+  TDialogFolders Folders;
 };

@@ -1,6 +1,24 @@
 // The download and parameter view's form.
+#include "comm/K7310map.h"
+#include "core/Model.h"
+#include "core/Operations.h"
 #include "desk/Form.h"
 #include "desk/Frameserswdl.h"
+
+namespace {
+std::vector<std::string> OperationNames() {
+  std::vector<std::string> names;
+  TModel::ListOperations(names);
+  return names;
+}
+
+// The units the download names: its processors.
+std::vector<std::string> UnitNames() {
+  std::vector<std::string> names;
+  for (const K7310Processor& processor : K7310Processors) names.emplace_back(processor.Name);
+  return names;
+}
+}  // namespace
 
 TForm SerSwDlForm(TFrSerSwDl& view) {
   using namespace FormRow;
@@ -10,9 +28,15 @@ TForm SerSwDlForm(TFrSerSwDl& view) {
   form.Height = 690;
   form.Controls = {
       Label("lConnection", "Connection type:", 16, 12),
-      ComboBox("cbConnectionType", 104, 8, 257, [&view](int index) { view.cbConnectionTypeChange(index); }),
+      // The two combo boxes start after the wider label of their column,
+      // and show every entry in full.
+      ShowingInFull(ComboBox("cbConnectionType", 104, 8, 257,
+                             [&view](int index) { view.cbConnectionTypeChange(index); }, {.After = "lConnection"}),
+                    {std::begin(ConnectionNames), std::end(ConnectionNames)}),
       Label("lOperation", "Operation:", 16, 44),
-      ComboBox("cbOperation", 104, 40, 257, [&view](int index) { view.cbOperationChange(index); }),
+      ShowingInFull(ComboBox("cbOperation", 104, 40, 257, [&view](int index) { view.cbOperationChange(index); },
+                             {.After = "lConnection"}),
+                    OperationNames()),
       Label("LPort", "Port:", 16, 76),
       ReadOnlyEdit("EPort", 64, 72, 65),
       // The line's rate and parity, as Settings sets them.
@@ -28,7 +52,7 @@ TForm SerSwDlForm(TFrSerSwDl& view) {
       ReadOnlyEdit("eLength", 600, 104, 57),
       ReadOnlyEdit("eAddr", 600, 136, 57),
       Label("lUnit", "Unit:", 672, 116),
-      ReadOnlyEdit("EUnit", 672, 136, 129),
+      ShowingInFull(ReadOnlyEdit("EUnit", 672, 136, 129), UnitNames()),
       // Below the state row, across the frame: the part, the whole run and
       // the time left, or how the run ended and what to do.
       ProgressBar("pbProgress", {64, 162, 944, 19}, {.ToRight = true}, HiddenAtDesign),

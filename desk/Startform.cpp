@@ -10,7 +10,8 @@ TForm StartForm(TFrStart& view) {
   form.Height = 646;
   form.Controls = {
       Label("lConnection", "Connection type:", 16, 12),
-      ComboBox("cbConnectionType", 104, 8, 145, [&view](int index) { view.cbConnectionTypeChange(index); }),
+      ComboBox("cbConnectionType", 104, 8, 145, [&view](int index) { view.cbConnectionTypeChange(index); },
+               {.After = "lConnection"}),
   };
   return form;
 }

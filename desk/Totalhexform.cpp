@@ -31,8 +31,9 @@ TForm TotalHexForm(TFrToolTotalHex& view) {
       RadioGroup("rgDisplay", "Display", {664, 6, 185, 187},
                  {"Main", "Display", "Loadcell communication", "Ethernet", "Total"},
                  [&view](int index) { view.rgDisplayClick(index); }),
-      // The memo keeps its design size; the grid takes the rest of the frame.
-      Memo("mHexFile", {16, 208, 337, 465}),
+      // The memo keeps its design size (giving way only to a frame too
+      // small for it); the grid takes the rest of the frame.
+      Memo("mHexFile", {16, 208, 337, 465}, {.GivesWay = true}),
       Grid("sgBinData", {376, 208, 632, 465}, 17, {.ToRight = true, .ToBottom = true, .Beside = "mHexFile"}),
   };
   return form;

@@ -41,11 +41,26 @@ long ReadFileBytes(int fd, void* buffer, unsigned long count) {
 long WriteFileBytes(int fd, const void* data, unsigned long count) {
   return ::_write(fd, data, count > INT_MAX ? INT_MAX : static_cast<unsigned>(count));
 }
+int OpenFileForUpdate(const std::string& path) {
+  return ::_open(path.c_str(), O_RDWR | O_CREAT | Binary, _S_IREAD | _S_IWRITE);
+}
 bool CloseFile(int fd) { return ::_close(fd) == 0; }
 bool LockFileExclusive(int fd) {
   const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
   OVERLAPPED whole{};
   return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole);
+}
+bool LockFileHolder(int fd) {
+  // A locked byte cannot be read by another open: the lock sits at 1 GiB,
+  // past the few bytes the file holds.
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  OVERLAPPED beyond{};
+  beyond.Offset = 0x40000000;
+  return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &beyond);
+}
+bool RewriteFile(int fd, const std::string& text) {
+  if (::_chsize(fd, 0) != 0 || ::_lseek(fd, 0, SEEK_SET) != 0) return false;
+  return ::_write(fd, text.data(), static_cast<unsigned>(text.size())) == static_cast<int>(text.size());
 }
 bool SyncFile(int fd) { return ::_commit(fd) == 0; }
 void CopyFileMode(int, const std::string&) {}
@@ -101,8 +116,15 @@ long WriteFileBytes(int fd, const void* data, unsigned long count) {
     if (n >= 0 || errno != EINTR) return static_cast<long>(n);
   }
 }
+int OpenFileForUpdate(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666); }
 bool CloseFile(int fd) { return ::close(fd) == 0; }
 bool LockFileExclusive(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
+// flock locks are advisory: the bytes stay readable.
+bool LockFileHolder(int fd) { return LockFileExclusive(fd); }
+bool RewriteFile(int fd, const std::string& text) {
+  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) return false;
+  return WriteFileBytes(fd, text.data(), text.size()) == static_cast<long>(text.size());
+}
 bool SyncFile(int fd) { return ::fsync(fd) == 0; }
 void CopyFileMode(int fd, const std::string& from) {
   struct stat old {};

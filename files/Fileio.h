@@ -15,6 +15,8 @@ std::string ReadOpenFailure(const std::string& path);
 int OpenFileForAppend(const std::string& path);
 int CreateNewFile(const std::string& path);  // fails when it exists
 int CreateFileForWrite(const std::string& path);  // empties one that exists
+// Read and write, created when missing.
+int OpenFileForUpdate(const std::string& path);
 // Reads or writes as read(2)/write(2), retrying an interrupted call.
 long ReadFileBytes(int fd, void* buffer, unsigned long count);
 long WriteFileBytes(int fd, const void* data, unsigned long count);
@@ -22,6 +24,12 @@ bool CloseFile(int fd);  // false when buffered data could not be written
 // Without waiting: false when another open (of this or any process) holds it.
 // Released by CloseFile.
 bool LockFileExclusive(int fd);
+// The same, but the file's bytes stay readable to the other opens (Windows
+// locks a byte far past any content instead of the whole file). Released by
+// CloseFile, and by the system when the process ends however it ends.
+bool LockFileHolder(int fd);
+// The file holds text and nothing else.
+bool RewriteFile(int fd, const std::string& text);
 bool SyncFile(int fd);
 // Gives the file the permission bits of another, where the system has them.
 void CopyFileMode(int fd, const std::string& from);

@@ -2,6 +2,8 @@
 // write except the start and stop banners with their date lines.
 #include "files/Logfile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "files/Fileio.h"
@@ -26,14 +28,19 @@ TLogFile::~TLogFile() { Close(); }
 
 bool TLogFile::Open(const std::string& path) {
   Close();
+  Why.clear();
   // O_APPEND: an existing log is continued at its end, whatever else was
   // written to it meanwhile.
   const int fd = OpenFileForAppend(path);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    Why = std::strerror(errno);
+    return false;
+  }
   // Exclusive between processes (and between two opens in one process): a
   // second instance gets no log and runs on without one.
   if (!LockFileExclusive(fd)) {
     CloseFile(fd);
+    Why = HeldElsewhere;
     return false;
   }
   Fd = fd;

@@ -15,6 +15,10 @@ class TLogFile {
   // when another process holds it or it cannot be created.
   bool Open(const std::string& path = "LOG.TXT");
   bool IsOpen() const { return Fd >= 0; }
+  // Why the last Open failed: the system's reason ("Permission denied"), or
+  // HeldElsewhere; empty after one that succeeded.
+  const std::string& Failure() const { return Why; }
+  static constexpr const char* HeldElsewhere = "another program holds it";
   // Exactly the bytes given, in one write call; silently nothing without a file.
   void Write(const std::string& text);
   // CR LF, the 80-character banner line, CR LF, then date ": " time CR LF.
@@ -28,4 +32,5 @@ class TLogFile {
 
  private:
   int Fd = -1;
+  std::string Why;
 };

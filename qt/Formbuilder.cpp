@@ -6,6 +6,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 
 #include "qt/Ansitext.h"
 #include "qt/Layout.h"
@@ -84,10 +87,41 @@ void BuildForm(QWidget& parent, const TForm& form, TQtWidgetSide& side) {
   }
 }
 
+TTextNeed QtTextNeed(TQtWidgetSide& side) {
+  return [&side](const TControlRow& row, const std::string& text) {
+    QWidget* widget = side.Widget(row.Name);
+    const QFontMetrics metrics = widget->fontMetrics();
+    // One pixel more: an advance is rounded, and a cut last pixel shows.
+    const QSize content(metrics.horizontalAdvance(AnsiToQString(text)) + 1, metrics.height());
+    switch (row.Kind) {
+      case TControlKind::ComboBox: {
+        auto* box = static_cast<QComboBox*>(widget);
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = false;
+        return box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, content, box).width();
+      }
+      case TControlKind::ReadOnlyEdit: {
+        auto* edit = static_cast<QLineEdit*>(widget);
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        // The edit's own margins: 2 pixels a side, and its text margins.
+        const QMargins margins = edit->textMargins();
+        const QSize inner(content.width() + 4 + margins.left() + margins.right(), content.height());
+        return edit->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, edit).width();
+      }
+      default:
+        return content.width();
+    }
+  };
+}
+
 void FitForm(const TForm& form, TQtWidgetSide& side, int width, int height) {
+  const TTextNeed need = QtTextNeed(side);
   for (const TControlRow& row : form.Controls) {
     if (!row.Fits()) continue;
-    const TRect r = FittedBounds(form, row, width, height);
+    const TRect r = FittedBounds(form, row, width, height, need);
     side.Widget(row.Name)->setGeometry(r.Left, r.Top, r.Width, r.Height);
   }
 }

@@ -9,6 +9,8 @@ class QWidget;
 class TQtWidgetSide;
 
 void BuildForm(QWidget& parent, const TForm& form, TQtWidgetSide& side);
-// The controls that follow the frame's size, placed for a frame of width by
-// height.
+// What a built control needs to show a text in full, in its font and style.
+TTextNeed QtTextNeed(TQtWidgetSide& side);
+// The controls that follow the frame's size and their texts' widths, placed
+// for a frame of width by height.
 void FitForm(const TForm& form, TQtWidgetSide& side, int width, int height);

@@ -1,14 +1,13 @@
 #include "qt/Formdialog.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 
-#include "desk/Windowplace.h"
 #include "qt/Ansitext.h"
 #include "qt/Formbuilder.h"
+#include "qt/Layout.h"
 
-TQtFormDialog::TQtFormDialog(QWidget* owner, const TForm& form) : QDialog(owner), TQtWidgetSide(form.Name) {
+TQtFormDialog::TQtFormDialog(QWidget* owner, const TForm& form)
+    : QDialog(owner), TQtWidgetSide(form.Name), Design(form.Width, form.Height) {
   setObjectName(QString::fromStdString(form.Name));
   setWindowTitle(AnsiToQString(form.Caption));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -24,9 +23,18 @@ TQtFormDialog::TQtFormDialog(QWidget* owner, const TForm& form) : QDialog(owner)
     const bool cancel = row.Has(CancelButton);
     connect(button, &QPushButton::clicked, this, [this, cancel] { cancel ? reject() : accept(); });
   }
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect s = screen->geometry();
-    const TWindowPlace place = CentredOnScreen(s.width(), s.height(), width(), height(), x(), y());
-    move(place.Left, place.Top);
-  }
+  // Placed once: the logic may move controls after this (the parity to the
+  // baud rate's place).
+  FitForm(form, *this, form.Width, form.Height);
+  const TRect needed = ControlsExtent(form, QtTextNeed(*this));
+  Least = QSize(needed.Width, needed.Height);
+  PlaceInWorkArea(*this, form.Width, form.Height, needed.Width, needed.Height, true);
+}
+
+void TQtFormDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (Shown) return;
+  // The frame is known now.
+  Shown = true;
+  PlaceInWorkArea(*this, Design.width(), Design.height(), Least.width(), Least.height(), true);
 }

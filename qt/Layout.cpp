@@ -1,9 +1,14 @@
 #include "qt/Layout.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+
+#include "desk/Windowplace.h"
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
   auto* label = new QLabel(text, parent);
@@ -36,4 +41,23 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   button->setObjectName(name);
   button->setGeometry(left, top, width, height);
   return button;
+}
+
+void PlaceInWorkArea(QWidget& window, int width, int height, int minWidth, int minHeight, bool fixed) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect s = screen ? screen->availableGeometry() : QRect(0, 0, width, height);
+  // The frame is known once the window exists (the offscreen platform
+  // knows it then; a window manager may tell it only after the window
+  // shows).
+  const QMargins frame = window.windowHandle() ? window.windowHandle()->frameMargins() : QMargins();
+  const int frameWidth = frame.left() + frame.right();
+  const int frameHeight = frame.top() + frame.bottom();
+  const TScreenRect place = PlacedInWorkArea({s.x(), s.y(), s.width(), s.height()}, width + frameWidth,
+                                             height + frameHeight, minWidth + frameWidth, minHeight + frameHeight);
+  const QSize client(place.Width - frameWidth, place.Height - frameHeight);
+  if (fixed)
+    window.setFixedSize(client);
+  else
+    window.resize(client);
+  window.move(place.Left, place.Top);
 }

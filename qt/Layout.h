@@ -20,6 +20,13 @@ QLineEdit* MakeReadOnlyEdit(QWidget* parent, const char* name, int left, int top
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
                         int width, int height);
 
+// A top-level window of width by height (its client area) in the primary
+// screen's work area, its frame included where the frame is known yet
+// (PlacedInWorkArea: never larger than the work area, though not below
+// minWidth by minHeight); fixed: the user cannot resize it.
+void PlaceInWorkArea(QWidget& window, int width, int height, int minWidth = 0, int minHeight = 0,
+                     bool fixed = false);
+
 // Widget sides of views swallow the mouse clicks they do not use: a click
 // that reached the main window would count as a click on its own surface.
 void MakeViewSurface(QWidget* frame);

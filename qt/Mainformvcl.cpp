@@ -2,19 +2,17 @@
 
 #include <QCloseEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "desk/Mainform.h"
-#include "desk/Windowplace.h"
 #include "qt/Aboutbox.h"
 #include "qt/Commclos.h"
 #include "qt/Formdialog.h"
 #include "qt/Formview.h"
+#include "qt/Layout.h"
 #include "qt/Qthostloop.h"
 
 TFMainVCL::TFMainVCL(TChannelFactory channels, QWidget* parent) : QMainWindow(parent) {
@@ -77,12 +75,17 @@ void TFMainVCL::HideView(TWidgetSide& view) {
 }
 
 void TFMainVCL::PlaceWindow(int width, int height) {
-  resize(width, height);
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect s = screen->geometry();
-    const TWindowPlace place = CentredOnScreen(s.width(), s.height(), width, height, x(), y());
-    move(place.Left, place.Top);
-  }
+  // Never larger than the work area: the views' memo and grid give way, the
+  // controls keep their places. Placed again once the frame is known.
+  DesignSize = QSize(width, height);
+  PlaceInWorkArea(*this, width, height);
+}
+
+void TFMainVCL::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (Shown) return;
+  Shown = true;
+  if (DesignSize.isValid()) PlaceWindow(DesignSize.width(), DesignSize.height());
 }
 
 void TFMainVCL::RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) {

@@ -64,6 +64,7 @@ class TFMainVCL : public QMainWindow, public TMainSide {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   TQtMenuBar MenuBar;
@@ -73,4 +74,8 @@ class TFMainVCL : public QMainWindow, public TMainSide {
   QDialog* About = nullptr;
   QWidget* Client = nullptr;
   QVBoxLayout* ClientLayout = nullptr;
+  // The size PlaceWindow was given, for placing it again once its frame is
+  // known (the first show).
+  QSize DesignSize;
+  bool Shown = false;
 };

@@ -1,6 +1,7 @@
 #include "qt/Startup.h"
 
 #include <QFont>
+#include <QIcon>
 #include <exception>
 
 #include "desk/Dialogs.h"
@@ -26,6 +27,12 @@ std::unique_ptr<TApplication> StartApplication(int& argc, char** argv) {
   // The program ends when the main window accepts a close, not when the last
   // window disappears (the main window hides while the closing dialog shows).
   TApplication::setQuitOnLastWindowClosed(false);
+  // Every window and message box shows it (a window inherits the
+  // application's icon unless it has one of its own).
+  QIcon icon;
+  icon.addFile(":/icons/qmscaleservice-48.png");
+  icon.addFile(":/icons/qmscaleservice-256.png");
+  TApplication::setWindowIcon(icon);
   // The forms are laid out in pixels for a narrow 11-pixel font.
   QFont font = TApplication::font();
   font.setPixelSize(11);

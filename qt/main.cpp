@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     ApplicationStarted = true;
     mainWindow.show();
     return app->exec();
+  } catch (const TStartRefused&) {
+    // A second window in this folder, and the user said No.
+    return 0;
   } catch (const std::exception& e) {
     QMessageBox::critical(nullptr, TFMain::ApplicationTitle, e.what());
     return 1;

@@ -1,5 +1,6 @@
 #include "win/Aboutbox.h"
 
+#include <commctrl.h>
 #include <shlwapi.h>
 
 #include "desk/Abouttext.h"
@@ -41,15 +42,35 @@ std::string TrimmedAboutText(const TFMain& main) {
 }  // namespace
 
 std::string ToolkitLine() {
-  std::string line = "Win32 common controls";
-  // The version of the controls in use: 6 with the manifest, 5 without.
-  if (HMODULE comctl = GetModuleHandleA("comctl32.dll")) {
+  // The common controls this program is bound to: the module that holds a
+  // function it calls (by name it could be another copy).
+  HMODULE comctl = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&InitCommonControlsEx), &comctl);
+  std::string version;
+  if (comctl) {
     auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
         reinterpret_cast<void*>(GetProcAddress(comctl, "DllGetVersion")));
-    DLLVERSIONINFO version{};
-    version.cbSize = sizeof(version);
-    if (getVersion && getVersion(&version) == S_OK)
-      line += " " + std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion);
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof(info);
+    if (getVersion && getVersion(&info) == S_OK)
+      version = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion);
+  }
+  // Version 6 is the side-by-side assembly the manifest names; its folder
+  // carries the assembly's version ("..._6595b64144ccf1df_6.0.2600.2982_...").
+  // Wine's DLL says 5.81 in either build, so the folder is what tells.
+  char path[MAX_PATH] = "";
+  if (comctl) GetModuleFileNameA(comctl, path, MAX_PATH);
+  const std::string file = path;
+  const std::string key = "6595b64144ccf1df_";
+  const size_t at = file.find(key);
+  std::string line = "Win32 common controls ";
+  if (at == std::string::npos) {
+    line += version.empty() ? "(version unknown)" : version;
+  } else {
+    const size_t start = at + key.size();
+    line += "6 (side-by-side " + file.substr(start, file.find('_', start) - start) + ")";
+    if (!version.empty()) line += ", its DllGetVersion " + version;
   }
   return line;
 }

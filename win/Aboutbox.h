@@ -12,7 +12,10 @@
 
 class TFMain;
 
-// The line that names the controls the app is drawn with and their version.
+// The line that names the controls the app is drawn with and their version:
+// "Win32 common controls 6 (side-by-side 6.0.2600.2982), its DllGetVersion
+// 5.81" under Wine with the manifest in force; on Windows the DLL says
+// 6.10; without the manifest only the DLL's own version (5.8x).
 std::string ToolkitLine();
 
 class TAboutBox {

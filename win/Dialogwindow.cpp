@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desk/Windowplace.h"
+#include "win/Appicon.h"
 #include "win/Controls.h"
 #include "win/Dpi.h"
 #include "win/Showexception.h"
@@ -14,7 +15,7 @@ constexpr const char* DialogClass = "QmssDialog";
 
 TDialogWindow::TDialogWindow(HWND owner, const char* caption, int clientWidth, int clientHeight, HFONT font,
                              bool systemButtons)
-    : Owner(owner), OwnFont(font) {
+    : Owner(owner), ClientWidth(clientWidth), ClientHeight(clientHeight), OwnFont(font) {
   static const ATOM windowClass = [] {
     WNDCLASSA c{};
     c.lpfnWndProc = WindowProc;
@@ -33,13 +34,21 @@ TDialogWindow::TDialogWindow(HWND owner, const char* caption, int clientWidth, i
     throw std::runtime_error(std::string("the dialog \"") + caption + "\" could not be made (error " +
                              std::to_string(GetLastError()) + ")");
   WindowDpiValue = WindowDpi(Window);
-  const SIZE size = WindowSizeForClient(ScaleToDpi(clientWidth, WindowDpiValue),
-                                        ScaleToDpi(clientHeight, WindowDpiValue), style, exStyle, false,
-                                        WindowDpiValue);
-  // Made at 0, 0, where a dialog larger than the screen stays.
-  const TWindowPlace place =
-      CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), size.cx, size.cy, 0, 0);
-  SetWindowPos(Window, nullptr, place.Left, place.Top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  GiveAppIcon(Window);
+  Place(0, 0);
+}
+
+void TDialogWindow::Place(int minClientWidth, int minClientHeight) {
+  const auto style = static_cast<DWORD>(GetWindowLongA(Window, GWL_STYLE));
+  const auto exStyle = static_cast<DWORD>(GetWindowLongA(Window, GWL_EXSTYLE));
+  const int dpi = WindowDpiValue;
+  const SIZE size = WindowSizeForClient(ScaleToDpi(ClientWidth, dpi), ScaleToDpi(ClientHeight, dpi), style, exStyle,
+                                        false, dpi);
+  const SIZE least = WindowSizeForClient(ScaleToDpi(minClientWidth, dpi), ScaleToDpi(minClientHeight, dpi), style,
+                                         exStyle, false, dpi);
+  // The primary monitor's, as the forms centre on the screen.
+  const TScreenRect place = PlacedInWorkArea(WorkAreaOf(nullptr), size.cx, size.cy, least.cx, least.cy);
+  SetWindowPos(Window, nullptr, place.Left, place.Top, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TDialogWindow::~TDialogWindow() {

@@ -24,6 +24,11 @@ class TDialogWindow {
   int Dpi() const { return WindowDpiValue; }
   HFONT Font() const { return OwnFont; }
 
+  // Sized for its client area and placed in the primary monitor's work
+  // area (PlacedInWorkArea), shrunk where it would not fit, though not below
+  // a client area of minClientWidth by minClientHeight (design pixels).
+  void Place(int minClientWidth, int minClientHeight);
+
   void Show();
   void Hide();
   // Disables the owner, shows the window and serves messages until
@@ -44,6 +49,7 @@ class TDialogWindow {
 
   HWND Owner;
   HWND Window = nullptr;
+  int ClientWidth, ClientHeight;  // design pixels
   HFONT OwnFont;
   int WindowDpiValue = 96;
   bool Ended = false;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "desk/Windowplace.h"
+
 inline constexpr int DesignDpi = 96;
 
 // Design pixels at dpi.
@@ -19,6 +21,9 @@ HFONT MakeMessageFont(int dpi);
 // A named font of points at dpi ("MS Sans Serif", 8 for the settings
 // dialog). The caller deletes it.
 HFONT MakePointFont(const char* face, int points, int dpi);
+// The work area (the screen less its task bar) of the monitor a window is
+// on; the primary monitor's for none.
+TScreenRect WorkAreaOf(HWND window);
 // The outer size of a window whose client area is clientWidth by
 // clientHeight device pixels, with the given styles and menu.
 SIZE WindowSizeForClient(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, bool menu, int dpi);

@@ -26,6 +26,10 @@ TFormDialog::TFormDialog(HWND owner, const TForm& form)
     if (row.Has(CancelButton)) cancel = row.Click;
   }
   Controls = std::make_unique<TViewPanel>(Dialog.Handle(), closing);
+  // Within the work area (at 144 DPI the settings dialog is wider than a
+  // 1280-pixel screen), though never so small that a control is cut.
+  const TRect needed = ControlsExtent(form, Controls->TextNeed());
+  Dialog.Place(needed.Width, needed.Height);
   RECT client;
   GetClientRect(Dialog.Handle(), &client);
   SetWindowPos(Controls->Handle(), nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);

@@ -6,6 +6,7 @@
 #include "desk/Mainform.h"
 #include "desk/Windowplace.h"
 #include "win/Aboutbox.h"
+#include "win/Appicon.h"
 #include "win/Commclos.h"
 #include "win/Controls.h"
 #include "win/Dpi.h"
@@ -53,6 +54,7 @@ TFMainVCL::TFMainVCL(THostLoop& loop, TChannelFactory channels) {
   if (!Window)
     throw std::runtime_error("the main window could not be made (error " + std::to_string(GetLastError()) + ")");
   Dpi = WindowDpi(Window);
+  GiveAppIcon(Window);
   Font = MakeMessageFont(Dpi);
   SendMessageA(Window, WM_SETFONT, reinterpret_cast<WPARAM>(Font), FALSE);
   Own = std::make_unique<::TControls>(Window, Dpi, Font);
@@ -191,6 +193,7 @@ void TFMainVCL::Arrange() {
 
 void TFMainVCL::Rescale(int dpi, const RECT* suggested) {
   Dpi = dpi;
+  GiveAppIcon(Window);
   HFONT old = Font;
   Font = MakeMessageFont(dpi);
   Own->Rescale(dpi, Font);
@@ -252,12 +255,10 @@ void TFMainVCL::HideView(TWidgetSide& view) {
 void TFMainVCL::PlaceWindow(int width, int height) {
   const int w = ScaleToDpi(width, Dpi);
   const int h = ScaleToDpi(height, Dpi);
-  RECT r;
-  GetWindowRect(Window, &r);
-  // The primary screen, as the design centres on it.
-  const TWindowPlace place =
-      CentredOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), w, h, r.left, r.top);
-  SetWindowPos(Window, nullptr, place.Left, place.Top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+  // Never larger than the work area of its monitor: the views' memo and
+  // grid give way, the controls keep their places.
+  const TScreenRect place = PlacedInWorkArea(WorkAreaOf(Window), w, h);
+  SetWindowPos(Window, nullptr, place.Left, place.Top, place.Width, place.Height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TFMainVCL::RunDialog(const TForm& form, const std::function<void(TWidgetSide&)>& created) {

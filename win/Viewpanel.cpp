@@ -56,6 +56,27 @@ TViewPanel::TViewPanel(HWND parent, const TForm& form) : Design(form) {
   Hints = std::make_unique<THints>(Panel);
   for (const TControlRow& row : Design.Controls) Build(row);
   Built = true;
+  // The texts' widths, also where no size change follows (a dialog's panel
+  // made at its client's size).
+  FitToFrame(form.Width, form.Height);
+}
+
+TTextNeed TViewPanel::TextNeed() {
+  return [this](const TControlRow& row, const std::string& text) {
+    const int dpi = Ctl->Dpi();
+    int chrome = 0;  // device pixels
+    if (row.Kind == TControlKind::ComboBox) {
+      // The button, the frame and the selection's inset.
+      chrome = GetSystemMetricsForDpi(SM_CXVSCROLL, static_cast<UINT>(dpi)) +
+               2 * GetSystemMetricsForDpi(SM_CXEDGE, static_cast<UINT>(dpi)) + ScaleToDpi(6, dpi);
+    } else if (row.Kind == TControlKind::ReadOnlyEdit) {
+      const auto margins = static_cast<DWORD>(SendMessageA(Ctl->Find(row.Name), EM_GETMARGINS, 0, 0));
+      chrome = LOWORD(margins) + HIWORD(margins) + 2 * GetSystemMetricsForDpi(SM_CXEDGE, static_cast<UINT>(dpi)) +
+               ScaleToDpi(2, dpi);
+    }
+    // Rounded up, and a pixel to spare: a cut last pixel shows.
+    return TextWidth(row.Name, text) + (chrome * DesignDpi + dpi - 1) / dpi + 1;
+  };
 }
 
 void TViewPanel::Build(const TControlRow& row) {
@@ -98,9 +119,10 @@ void TViewPanel::Build(const TControlRow& row) {
 
 void TViewPanel::FitToFrame(int width, int height) {
   if (!Built) return;
+  const TTextNeed need = TextNeed();
   for (const TControlRow& row : Design.Controls) {
     if (!row.Fits()) continue;
-    const TRect r = FittedBounds(Design, row, width, height);
+    const TRect r = FittedBounds(Design, row, width, height, need);
     Ctl->SetBounds(row.Name, r.Left, r.Top, r.Width, r.Height);
   }
 }

@@ -36,6 +36,10 @@ class TViewPanel : public TWidgetSide {
   TStringGrid* Grid(const std::string& name) const;
   TProgressBar* Bar(const std::string& name) const;
   HWND HintWindow() const { return Hints ? Hints->Handle() : nullptr; }
+  // What a control needs to show a text in full, in design pixels: the
+  // text in the panel's font, with an edit's frame and margins or a combo
+  // box's frame and button.
+  TTextNeed TextNeed();
 
   // TWidgetSide.
   void SetText(const std::string& control, const std::string& text) override;

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "win/Appicon.h"
+
 namespace {
 
 // Room for the longest path the system takes (\\?\ names).
@@ -123,6 +125,7 @@ HWND ShownMessageBox(const std::string& caption) {
 
 TMsgButton TWinDialogs::MessageBox(const std::string& text, const std::string& caption, TMsgIcon icon, int buttons,
                                    TMsgButton defaultButton, TBoxCloser* closer) {
+  const TAppIconForSystemDialogs withIcon;
   // Taken back before it was shown: nothing to ask.
   if (closer && closer->Closed()) return closer->Answer();
   // The system's box runs its own message loop, which serves the host loop
@@ -167,6 +170,7 @@ bool TWinDialogs::RunFileDialog(const TFileDialogRequest& request, std::string& 
   // will be replaced. The working folder stays where the program started:
   // LOG.TXT and CPSTORE.TXT are written there.
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_ENABLESIZING;
+  const TAppIconForSystemDialogs withIcon;
   const BOOL chosen = save ? GetSaveFileNameA(&dialog) : GetOpenFileNameA(&dialog);
   if (!chosen) {
     const DWORD error = CommDlgExtendedError();

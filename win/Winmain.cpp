@@ -35,6 +35,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int showCommand) {
       DispatchMessageA(&msg);
     }
     return got == 0 ? static_cast<int>(msg.wParam) : 1;
+  } catch (const TStartRefused&) {
+    // A second window in this folder, and the user said No.
+    return 0;
   } catch (const std::exception& error) {
     MessageBoxA(nullptr, error.what(), TFMain::ApplicationTitle, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     return 1;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/Inipath.h"
 #include "core/Model.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/desksupport/Hexsamples.h"
@@ -39,7 +38,7 @@ TEST_P(DumpTest, OpenShowsTheFilesLinesAndItsDump) {
 
   ASSERT_EQ(Dialogs.OpenRequests.size(), 1u);
   EXPECT_EQ(Dialogs.OpenRequests[0].Filter, "Intel HEX files (*.hex)|*.HEX");
-  EXPECT_EQ(Dialogs.OpenRequests[0].InitialDir, ExecutableFolder());
+  EXPECT_EQ(Dialogs.OpenRequests[0].InitialDir, Dir.path().toStdString()) << "the working folder";
   EXPECT_EQ(Script.Commands(), std::vector<int>{1}) << "a load sends the channel command 1";
   EXPECT_EQ(w.Edit("eFileName")->text().toStdString(), Path("fw.hex"));
   ASSERT_EQ(w.Memo("mHexFile")->Count(), 3);

@@ -1,7 +1,7 @@
-// What the download view's Open takes and where its dialogs start: a file
-// that gives the operation nothing to send is refused, a damaged file is
-// loaded only on purpose and stays marked, and the dialogs start in a folder
-// the user can write.
+// What the download view's Open takes: a file that gives the operation
+// nothing to send is refused, a damaged file is loaded only on purpose and
+// stays marked. (Where its dialogs start is the desktop logic's rule:
+// tests/desk/Dialogfolders_test.cpp.)
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,10 +9,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <functional>
-#include <unistd.h>
 
 #include "core/Model.h"
-#include "files/Inipath.h"
 #include "qt/Qtdialogs.h"
 #include "tests/gui/Guifixture.h"
 #include "tests/desksupport/Hexsamples.h"
@@ -231,60 +229,5 @@ TEST(QtMessageBox, EnterPressesTheDefaultButtonTheCallerNames) {
   }
 }
 
-TEST_F(GuiTest, TheDialogsStartInTheWorkingFolderWhenTheProgramsFolderIsNotWritable) {
-  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
-  ASSERT_TRUE(QDir(Dir.path()).mkdir("program"));
-  // A folder nobody may write, root included (as /usr/bin is for the user).
-  const std::string locked = "/proc/1";
-  ASSERT_FALSE(FolderWritable(locked));
-  struct Case {
-    std::string Program;
-    std::string Start;
-  };
-  const Case cases[] = {{Path("program"), Path("program")},
-                        {locked, Dir.path().toStdString()},
-                        {Path("gone"), Dir.path().toStdString()}};
-  // Open, for a HEX file and for a parameter file.
-  for (int operation : {1, 3}) {
-    TFrSerSwDl& view = OpenDownloadView(operation);
-    TQtFormView& w = Widgets(view);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.Program);
-      view.ProgramFolder = c.Program;
-      Dialogs.OpenNames.push_back(std::nullopt);
-      w.Button("bOpen")->click();
-      EXPECT_EQ(Dialogs.OpenRequests.back().InitialDir, c.Start) << "operation " << operation;
-    }
-  }
-  // Save, for received parameters.
-  TFrSerSwDl& view = OpenDownloadView(4);
-  TQtFormView& w = Widgets(view);
-  w.Button("bDownload")->click();
-  Main->Logic().ModelRef().SwDl.AddReceivedLine("Par.7:1");
-  Main->Logic().ViewStateChanged();
-  w.Button("bDownload")->click();
-  ASSERT_EQ(w.Button("bOpen")->text(), "Save");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Program);
-    view.ProgramFolder = c.Program;
-    Dialogs.SaveNames.push_back(std::nullopt);
-    w.Button("bOpen")->click();
-    EXPECT_EQ(Dialogs.SaveRequests.back().InitialDir, c.Start);
-  }
-}
-
-TEST(DialogStartFolder, TheProgramsFolderWhenWritableElseTheWorkingFolder) {
-  QTemporaryDir program;
-  ASSERT_TRUE(program.isValid());
-  EXPECT_EQ(DialogStartFolder(program.path().toStdString()), program.path().toStdString());
-  EXPECT_EQ(DialogStartFolder("/proc/1"), QDir::currentPath().toStdString());
-  EXPECT_EQ(DialogStartFolder(""), QDir::currentPath().toStdString());
-  if (geteuid() != 0) {
-    // A folder the user may read but not write.
-    ASSERT_TRUE(QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_EQ(DialogStartFolder(program.path().toStdString()), QDir::currentPath().toStdString());
-    QFile::setPermissions(program.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  }
-}
 
 }  // namespace

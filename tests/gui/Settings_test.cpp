@@ -1,5 +1,8 @@
 // The settings dialog as the main window opens it from View, Settings.
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "qt/Formdialog.h"
@@ -42,7 +45,13 @@ TEST_F(SettingsTest, PortSixIsNeverListedAndTheConfiguredPortAlwaysIs) {
   Main->Logic().Config.Port = 150;  // configured, but nothing opens as COM150
   WithDialog([&](TQtFormDialog& d) {
     EXPECT_EQ(d.windowTitle(), "Configuration");
-    EXPECT_EQ(d.size(), QSize(862, 606));
+    // As designed where the screen's work area allows (the offscreen screen
+    // is narrower).
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize frame = d.frameGeometry().size() - d.size();
+    EXPECT_EQ(d.frameGeometry().size(),
+              QSize(std::min(862 + frame.width(), work.width()), std::min(606 + frame.height(), work.height())));
+    EXPECT_TRUE(work.contains(d.frameGeometry())) << "within the work area";
     const QStringList ports = Items(d.Combo("cbPort"));
     EXPECT_FALSE(ports.contains("COM6")) << ports.join(' ').toStdString();
     EXPECT_TRUE(ports.contains("COM200"));
@@ -105,9 +114,10 @@ TEST_P(LineSettingsTest, EveryOperationWithASerialLineOffersItsRateAndParity) {
     EXPECT_EQ(d.Label("lParity")->isVisibleTo(&d), c.Line);
     EXPECT_EQ(d.Label("lLineOf")->isVisibleTo(&d), c.Line);
     if (c.Line) {
-      // Where the form puts them, side by side.
-      EXPECT_EQ(d.Combo("cbBaudRate")->pos(), QPoint(280, 44));
-      EXPECT_EQ(d.Combo("cbParity")->pos(), QPoint(448, 44));
+      // After their labels in this font, side by side.
+      EXPECT_GE(d.Combo("cbBaudRate")->x(), 280);
+      EXPECT_GE(d.Combo("cbParity")->x(), 448);
+      EXPECT_EQ(d.Combo("cbParity")->y(), d.Combo("cbBaudRate")->y());
       EXPECT_EQ(d.Combo("cbBaudRate")->currentText(), "1200") << "the INI's default";
       EXPECT_EQ(Items(d.Combo("cbParity")), (QStringList{"N(one)", "E(ven)"}));
       EXPECT_EQ(d.Combo("cbParity")->currentText(), c.Parity);

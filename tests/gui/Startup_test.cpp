@@ -1,14 +1,24 @@
 // The program's own start-up (the test program starts through it): exact
 // window titles, menus without stray check boxes, and Help, About.
 #include <QApplication>
+#include <QComboBox>
+#include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
 #include "qt/Aboutbox.h"
 #include "qt/Formdialog.h"
+#include "desk/Frameserswdl.h"
+#include "qt/Formview.h"
+#include "qt/Memo.h"
+#include "qt/Stringgrid.h"
 #include "comm/Portaccess.h"
 #include "files/Version.h"
 #include "tests/gui/Guifixture.h"
@@ -51,6 +61,72 @@ TEST_F(GuiTest, TitlesAreExactlyTheCaptions) {
   EXPECT_EQ(boxTitle, "Close");
   EXPECT_EQ(boxText, "Close communication?");
   EXPECT_TRUE(Main->isVisible());
+}
+
+// The program's icon on the main window, the settings dialog, the closing
+// dialog, the About box and the toolkit's message boxes.
+TEST_F(GuiTest, EveryWindowAndBoxShowsTheProgramsIcon) {
+  const QIcon icon = QApplication::windowIcon();
+  ASSERT_FALSE(icon.isNull()) << "the start-up sets the program's icon";
+  EXPECT_TRUE(icon.availableSizes().contains(QSize(48, 48)));
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  EXPECT_EQ(Main->windowIcon().cacheKey(), icon.cacheKey());
+  EXPECT_EQ(Closing->windowIcon().cacheKey(), icon.cacheKey());
+  qint64 settings = 0, about = 0;
+  QTimer::singleShot(0, [&] {
+    if (TQtFormDialog* d = Main->OpenDialog()) {
+      settings = d->windowIcon().cacheKey();
+      d->Button("BCancel")->click();
+    }
+  });
+  Main->Menus().Action("MIViewSettings")->trigger();
+  QTimer::singleShot(0, [&] {
+    if (auto* box = dynamic_cast<TAboutBox*>(Main->AboutBox())) {
+      about = box->windowIcon().cacheKey();
+      box->BOk->click();
+    }
+  });
+  Main->Menus().Action("MIHelpAbout")->trigger();
+  EXPECT_EQ(settings, icon.cacheKey());
+  EXPECT_EQ(about, icon.cacheKey());
+  QMessageBox box;
+  EXPECT_EQ(box.windowIcon().cacheKey(), icon.cacheKey());
+}
+
+// The main window is never larger than the screen's work area (the
+// offscreen screen is smaller than the design): the memo and the grid give
+// way, the controls keep their places.
+TEST_F(GuiTest, TheMainWindowShrinksToTheWorkAreaAndTheControlsKeepTheirPlaces) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize frame = Main->frameGeometry().size() - Main->size();
+  EXPECT_EQ(Main->frameGeometry().size(),
+            QSize(std::min(1024 + frame.width(), work.width()), std::min(768 + frame.height(), work.height())));
+  EXPECT_TRUE(work.contains(Main->frameGeometry()));
+  TQtFormView& w = Widgets(OpenDownloadView(1));
+  QApplication::processEvents();
+  EXPECT_EQ(w.Button("bOpen")->geometry(), QRect(456, 104, 129, 25));
+  EXPECT_LE(w.Memo("mHexFile")->geometry().bottom(), w.height() - FrameMargin);
+  EXPECT_LE(w.Grid("sgBinData")->geometry().right(), w.width() - FrameMargin);
+}
+
+// No label is covered by the control after it, and the combo boxes and the
+// unit's edit show their longest texts in full, in the toolkit's font.
+TEST_F(GuiTest, TextsAreNotCutByTheControlsBesideThem) {
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\n");
+  TQtFormView& w = Widgets(OpenDownloadView(1));
+  for (const auto& [label, control] : {std::pair{"lConnection", "cbConnectionType"}, {"lOperation", "cbOperation"}}) {
+    SCOPED_TRACE(label);
+    const QLabel* l = w.Label(label);
+    EXPECT_LT(l->x() + l->fontMetrics().horizontalAdvance(l->text()), w.Combo(control)->x());
+  }
+  EXPECT_EQ(w.Combo("cbConnectionType")->x(), w.Combo("cbOperation")->x()) << "one column";
+  QComboBox* operation = w.Combo("cbOperation");
+  // The box's own measure of its widest entry.
+  operation->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  EXPECT_GE(operation->width(), operation->sizeHint().width());
+  QLineEdit* unit = w.Edit("EUnit");
+  EXPECT_GT(unit->width(), unit->fontMetrics().horizontalAdvance("Loadcell communication") + 4);
 }
 
 TEST_F(GuiTest, OnlyTheItemsTheFormsCheckAreCheckable) {

@@ -25,6 +25,9 @@ INSTANTIATE_TEST_SUITE_P(Names, ProposedNameTest,
                                            NameCase{"/fw/a.hex.hex", "/fw/Ta.hex"},
                                            NameCase{"/fw/noext", "/fw/Tnoext"},
                                            NameCase{"/main.hex", "/Tmain.hex"},
+                                           // A Windows name: split at its own separator.
+                                           NameCase{"C:\\fw\\main.hex", "C:\\fw\\Tmain.hex"},
+                                           NameCase{"\\\\pc\\fw\\v1.2\\m.hex", "\\\\pc\\fw\\v1.2\\Tm.hex"},
                                            NameCase{"", "T"}));
 
 class TotalHexTest : public GuiTest {

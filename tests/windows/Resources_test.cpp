@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/Version.h"
+#include "win/Aboutbox.h"
 
 namespace {
 
@@ -147,6 +148,9 @@ TEST(Resources, TheDesktopManifestTakesEffect) {
   for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   EXPECT_NE(folder.find("\\winsxs\\"), std::string::npos) << where;
   EXPECT_NE(folder.find("microsoft.windows.common-controls_6595b64144ccf1df_6."), std::string::npos) << where;
+
+  // About says so.
+  EXPECT_EQ(ToolkitLine().rfind("Win32 common controls 6 (side-by-side 6.", 0), 0u) << ToolkitLine();
 
   const DPI_AWARENESS awareness = GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
   EXPECT_EQ(awareness, DPI_AWARENESS_PER_MONITOR_AWARE);

@@ -19,6 +19,8 @@
 //                                                    the menus (another process cannot read a menu under Wine)
 //   windrive rows TITLE NAME                         prints the row count of a list view (memo, grid)
 //   windrive snap TITLE FILE.png                     the window as it is on the screen
+//   windrive texts TITLE                             prints the texts the window shows, one a line
+//                                                    (a check box's with "[x] " or "[ ] " before it)
 //   windrive close TITLE                             asks the window to close (WM_CLOSE)
 #include <windows.h>
 #include <commctrl.h>
@@ -294,8 +296,20 @@ int Snap(HWND top, const std::string& file) {
   return 0;
 }
 
+int Texts(HWND top) {
+  for (HWND w : Children(top)) {
+    const std::string text = Narrow(TextOf(w));
+    if (!Shown(w) || text.empty()) continue;
+    const auto type = static_cast<UINT>(GetWindowLongW(w, GWL_STYLE) & BS_TYPEMASK);
+    const bool checkBox = Is(w, L"Button") && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX);
+    const bool checked = checkBox && SendMessageW(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    std::printf("%s%s\n", checkBox ? (checked ? "[x] " : "[ ] ") : "", text.c_str());
+  }
+  return 0;
+}
+
 void Usage() {
-  Fail("usage: windrive wait-window|click|field|wait-run|wait-enabled|choose|open-file|command|keys|rows|snap|close ...");
+  Fail("usage: windrive wait-window|click|field|wait-run|wait-enabled|choose|open-file|command|keys|rows|snap|texts|close ...");
 }
 
 }  // namespace
@@ -341,6 +355,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "snap" && argc >= 4) return Snap(top, argv[3]);
+  if (command == "texts") return Texts(top);
   if (command == "close") {
     PostMessageW(top, WM_CLOSE, 0, 0);
     return 0;

@@ -14,6 +14,7 @@
 #include "desk/Mainform.h"
 #include "tests/support/Hexwriter.h"
 #include "tests/windows/gui/Mainfixture.h"
+#include "win/Appicon.h"
 #include "win/Commclos.h"
 #include "win/Dpi.h"
 #include "win/Winhostloop.h"
@@ -28,6 +29,14 @@ std::vector<std::string> MenuBarTexts(HMENU bar) {
     texts.push_back(text);
   }
   return texts;
+}
+
+// A combo box after its label: at its design place unless the label's text
+// in this font reaches it, then just after the text; never over it.
+void ExpectAfterItsLabel(const RECT& control, const RECT& label, int designLeft, int dpi) {
+  EXPECT_GE(control.left, ScaleToDpi(designLeft, dpi));
+  EXPECT_GT(control.left, label.right);
+  EXPECT_LE(control.left, std::max<LONG>(ScaleToDpi(designLeft, dpi), label.right + ScaleToDpi(LabelGap + 2, dpi)));
 }
 
 TEST_F(MainWindowTest, TheWindowHasItsTitleSizeAndMenusAndShowsTheStartView) {
@@ -45,6 +54,8 @@ TEST_F(MainWindowTest, TheWindowHasItsTitleSizeAndMenusAndShowsTheStartView) {
     Start(std::string("[CONFIG]\r\nCONNECTION=None\r\n") + c.Ini);
     HWND main = Form->Handle();
     EXPECT_EQ(TextOf(main), "QMScaleService.091116.1.7");
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(main, WM_GETICON, ICON_SMALL, 0)), AppIcon(true, WindowDpi(main)));
+    EXPECT_NE(AppIcon(true, WindowDpi(main)), nullptr);
     const int dpi = WindowDpi(main);
     RECT r;
     GetWindowRect(main, &r);
@@ -62,7 +73,7 @@ TEST_F(MainWindowTest, TheWindowHasItsTitleSizeAndMenusAndShowsTheStartView) {
     EXPECT_EQ(ComboItems(type), (std::vector<std::string>{"None", "Serial"}));
     EXPECT_EQ(ComboIndex(type), 0);
     const RECT place = BoundsInParent(type);
-    EXPECT_EQ(place.left, ScaleToDpi(104, dpi));
+    ExpectAfterItsLabel(place, BoundsInParent(ViewControl("lConnection")), 104, dpi);
     EXPECT_EQ(place.top, ScaleToDpi(8, dpi));
     Destroy();
   }
@@ -93,6 +104,8 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
   LOGFONTA font{};
   int dpi = 0;
   SIZE client{};
+  HICON dialogIcon = nullptr;
+  RECT outer{};
   std::vector<std::string> tabOrder;
   std::vector<std::string> modes;
   struct Place {
@@ -110,6 +123,8 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
     ASSERT_NE(dialog, nullptr);
     title = TextOf(dialog);
     dpi = WindowDpi(dialog);
+    dialogIcon = reinterpret_cast<HICON>(SendMessageA(dialog, WM_GETICON, ICON_BIG, 0));
+    GetWindowRect(dialog, &outer);
     RECT r;
     GetClientRect(dialog, &r);
     client = SIZE{r.right, r.bottom};
@@ -129,6 +144,11 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
   });
   Choose("MIViewSettings");
   EXPECT_EQ(title, "Configuration");
+  EXPECT_EQ(dialogIcon, AppIcon(false, dpi));
+  const TScreenRect work = WorkAreaOf(nullptr);
+  EXPECT_TRUE(outer.left >= work.Left && outer.top >= work.Top && outer.right <= work.Left + work.Width &&
+              outer.bottom <= work.Top + work.Height)
+      << "within the work area";
   EXPECT_EQ(client.cx, ScaleToDpi(862, dpi));
   EXPECT_EQ(client.cy, ScaleToDpi(606, dpi));
   EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
@@ -137,7 +157,11 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
   EXPECT_EQ(modes, (std::vector<std::string>{"None", "Serial"}));
   ASSERT_EQ(seen.size(), std::size(places));
   for (size_t i = 0; i < seen.size(); ++i) {
-    EXPECT_EQ(seen[i].left, ScaleToDpi(places[i].Left, dpi)) << places[i].Name;
+    // The combo boxes of the column start after its wider label, "Mode:".
+    if (places[i].Text)
+      EXPECT_EQ(seen[i].left, ScaleToDpi(places[i].Left, dpi)) << places[i].Name;
+    else
+      ExpectAfterItsLabel(seen[i], seen[0], places[i].Left, dpi);
     EXPECT_EQ(seen[i].top, ScaleToDpi(places[i].Top, dpi)) << places[i].Name;
     if (places[i].Text) {
       EXPECT_EQ(texts[i], places[i].Text);
@@ -222,7 +246,7 @@ TEST_F(MainWindowTest, OnAMonitorOfAnotherDpiTheWindowAndTheViewsControlsScale) 
   const RECT bevel = BoundsInParent(Control(main, "TopBevel"));
   EXPECT_EQ(bevel.bottom - bevel.top, 3);
   const RECT type = BoundsInParent(ViewControl("cbConnectionType"));
-  EXPECT_EQ(type.left, 156);
+  ExpectAfterItsLabel(type, BoundsInParent(ViewControl("lConnection")), 104, 144);
   EXPECT_EQ(type.top, 12);
   EXPECT_EQ(type.right - type.left, ScaleToDpi(145, 144));
   LOGFONTA font{};

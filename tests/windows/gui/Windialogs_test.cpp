@@ -9,6 +9,8 @@
 
 #include "tests/support/Tempdir.h"
 #include "tests/windows/gui/Winwidgets.h"
+#include "win/Appicon.h"
+#include "win/Dpi.h"
 #include "win/Windialogs.h"
 #include "win/Winhostloop.h"
 
@@ -88,11 +90,13 @@ TEST(WinDialogs, TheSystemsMessageBoxShowsTextCaptionAndButtonsAndGivesTheAnswer
   TWinHostLoop loop;
   std::string text;
   bool yes = false, no = false, cancel = true;
+  HICON icon = nullptr;
   WhenWindowAppears(loop, "#32770", "Close", [&](HWND box) {
     text = ItemText(box, MessageTextId);
     yes = GetDlgItem(box, IDYES) != nullptr;
     no = GetDlgItem(box, IDNO) != nullptr;
     cancel = GetDlgItem(box, IDCANCEL) != nullptr;
+    icon = reinterpret_cast<HICON>(SendMessageA(box, WM_GETICON, ICON_SMALL, 0));
     SendMessageA(GetDlgItem(box, IDNO), BM_CLICK, 0, 0);
   });
   TWinDialogs dialogs;
@@ -101,6 +105,8 @@ TEST(WinDialogs, TheSystemsMessageBoxShowsTextCaptionAndButtonsAndGivesTheAnswer
   EXPECT_EQ(text, "Close communication?");
   EXPECT_TRUE(yes && no);
   EXPECT_FALSE(cancel);
+  ASSERT_NE(AppIcon(true, WindowDpi(nullptr)), nullptr) << "the test carries the program's icon";
+  EXPECT_EQ(icon, AppIcon(true, WindowDpi(nullptr))) << "the box shows the program's icon";
 }
 
 // The logic takes a question back while it is up (the run it asks about
