@@ -16,6 +16,7 @@
 #include "cli/Downloadlog.h"
 #include "cli/Downloadrun.h"
 #include "cli/Imageshapes.h"
+#include "core/Imagechecksum.h"
 #include "core/Jsonline.h"
 #include "cli/Lineoptions.h"
 #include "cli/Paralleldownload.h"
@@ -251,6 +252,7 @@ int RunDownloadCommand(const std::vector<std::string>& args) {
   record.Operation = "download " + kind;
   record.File = fileName;
   if (!recordFile.empty()) FileSha256(fileName, record.Sha256);
+  if (!recordFile.empty()) record.ImageSha256 = ImageChecksum(*image).Sha256;
   auto writeRecord = [&](TRunVerdict outcome, int64_t bytes, double seconds, const std::string& cause) {
     if (recordFile.empty()) return;
     record.Outcome = VerdictWord(outcome);

@@ -90,8 +90,11 @@ std::string RunEndLine(const TRunLabel& label, const TRunEnd& end) {
   if (end.Outcome == CmPhase::Failed)
     outcome += ": " + (end.Failure.empty() ? std::string("the port failed") : end.Failure);
   char figures[64];
-  std::snprintf(figures, sizeof figures, ", %lld %s, %.1f s\r\n", static_cast<long long>(end.Units), label.Units,
+  std::snprintf(figures, sizeof figures, ", %lld %s, %.1f s", static_cast<long long>(end.Units), label.Units,
                 end.Seconds);
+  const std::string sums =
+      label.ImageSums ? ", image CRC-32 " + Crc32Text(label.ImageSums->Crc32) + ", SHA-256 " + label.ImageSums->Sha256
+                      : std::string();
   return "Run ended: " + label.Operation + ", " + (label.File.empty() ? std::string("no file") : label.File) + ", " +
-         label.Port + ": " + outcome + figures;
+         label.Port + ": " + outcome + figures + sums + "\r\n";
 }

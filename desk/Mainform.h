@@ -15,6 +15,7 @@
 #include "core/Model.h"
 #include "core/Session.h"
 #include "desk/Menuside.h"
+#include "desk/Recentfiles.h"
 #include "files/Logfile.h"
 
 class TController;
@@ -64,6 +65,8 @@ class TFMain : public THost {
   void MITotalHexFileClick();
   void MIFileExitClick();
   void MIHelpAboutClick();
+  // View, Run history: the run record of the working folder.
+  void MIViewRunHistoryClick();
   void tmTransferWatchTimer();
   // A left click on the window's own surface, not on a view.
   void FormClick();
@@ -88,6 +91,9 @@ class TFMain : public THost {
   bool MenuVisible(const std::string& item) const;
   bool MenuEnabled(const std::string& item) const;
   bool MenuChecked(const std::string& item) const;
+
+  // The files each operation loaded last (INI section "RECENT").
+  TRecentFiles& RecentFiles() { return Recent; }
 
   // Full name of the log file this run writes.
   std::string LogFileName() const { return LogPath; }
@@ -145,4 +151,5 @@ class TFMain : public THost {
   // Outlives the model: a run the closing window ends has its record too.
   std::unique_ptr<TRunWatch> Watch;
   std::map<std::string, TMenuState> Menus;
+  TRecentFiles Recent;
 };
