@@ -504,6 +504,11 @@ void TFrSerSwDl::RefuseFileWithoutData() {
   Dialogs().MessageBox(Model.SwDl.NoDataText(), "Error", TMsgIcon::Error, mbOK);
 }
 
+// A load ends a run in progress (its Stop, as Abort sends it): asked last,
+// once the file is known to load, so that No leaves the run and nothing
+// else is lost.
+bool TFrSerSwDl::RunMayBeReplaced() { return !Model.InTransfer() || AskAbortDownload(); }
+
 bool TFrSerSwDl::LoadHexFile(const std::string& fileName) {
   std::shared_ptr<HexFile> image = Model.SwDl.PrepareImage(fileName);
   // Before the load report: a text file named .hex is all damaged records.
@@ -512,9 +517,7 @@ bool TFrSerSwDl::LoadHexFile(const std::string& fileName) {
     return false;
   }
   if (!AcceptHexLoadReport(image->Report(), fileName)) return false;
-  // The load ends a run in progress: asked last, once the file is known to
-  // load, so that No leaves the run and nothing else is lost.
-  if (!Main.TransferMayEnd()) return false;
+  if (!RunMayBeReplaced()) return false;
   UASwDlFileLoad action;
   action.FileName = fileName;
   action.Prepared = std::move(image);
@@ -530,7 +533,7 @@ bool TFrSerSwDl::LoadParameterFile(const std::string& fileName) {
   }
   // Asked before the file replaces the list in use: No keeps that one.
   if (!AcceptLongParameterValues(LongParameterValues(*lines))) return false;
-  if (!Main.TransferMayEnd()) return false;
+  if (!RunMayBeReplaced()) return false;
   UASwDlFileLoad action;
   action.FileName = fileName;
   action.PreparedLines = std::move(lines);

@@ -99,8 +99,11 @@ class TFrSerSwDl : public TFrBase {
   // A file the user chose (Open's dialog, a recent file, a drop), loaded for
   // the current operation by Open's rule: "Could not open file" when it is
   // not there, the load report's questions, and during a transfer the
-  // question before it is ended (TFMain::TransferMayEnd).
+  // question before the run is ended (RunMayBeReplaced).
   void LoadChosenFile(const std::string& fileName);
+  // During a transfer: "Abort download?"; true when no transfer runs or the
+  // user agreed (the load then stops the run).
+  bool RunMayBeReplaced();
   // cbRecent: the current operation's recent files.
   void ShowRecentFiles();
   void ShowChecksums();

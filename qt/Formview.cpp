@@ -28,7 +28,13 @@ TQtFormView::TQtFormView(const TForm& form, QWidget* parent)
   resize(form.Width, form.Height);
   BuildForm(*this, Design, *this);
   FitForm(Design, *this, width(), height());
-  setAcceptDrops(static_cast<bool>(Design.Drop));
+  if (Design.Drop) {
+    // Qt hands a drop to the nearest widget under it that accepts drops: no
+    // control does (a read-only edit would take it and ignore it), so any
+    // drop on the frame reaches it.
+    for (QWidget* control : findChildren<QWidget*>()) control->setAcceptDrops(false);
+    setAcceptDrops(true);
+  }
 }
 
 void TQtFormView::resizeEvent(QResizeEvent* event) {
