@@ -156,8 +156,9 @@ int main(int argc, char** argv) {
       }
       openMs.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
       grid->viewport()->removeEventFilter(&paints);
+      // The first view only: later ones free the one before them.
       const size_t heapAfter = HeapInUse();
-      viewBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
+      if (i == 0) viewBytes = heapAfter > heapBefore ? heapAfter - heapBefore : 0;
     }
     if (status == 0) {
       std::sort(openMs.begin(), openMs.end());
@@ -166,7 +167,8 @@ int main(int argc, char** argv) {
       std::printf("viewhistory: View, Run history to the grid's first painted frame: median %.2f ms, worst %.2f ms "
                   "over %zu runs (target under 200 ms)\n",
                   openMs[openMs.size() / 2], openMs.back(), openMs.size());
-      std::printf("viewhistory: heap the shown history holds: %.2f MiB (the file's text and 12 bytes a run)\n",
+      std::printf("viewhistory: heap the first history shown added: %.2f MiB (the file's text, 12 bytes a run, "
+                  "the widgets)\n",
                   static_cast<double>(viewBytes) / (1024.0 * 1024.0));
     }
     main.hide();

@@ -5,8 +5,31 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string_view>
 
 #include "core/Jsonfields.h"
+
+namespace {
+
+// The outcome of a record line. As the record's writer spells it, the key
+// and its word read "outcome":"<word>" (in a text value every quote is
+// escaped, so the key cannot be met inside one); a line written otherwise
+// (blanks around the colon) is read field by field.
+bool FindOutcome(std::string_view line, std::string& outcome) {
+  constexpr std::string_view key = "\"outcome\":\"";
+  const size_t at = line.find(key);
+  if (at != std::string_view::npos) {
+    const size_t from = at + key.size();
+    const size_t end = line.find_first_of("\"\\", from);
+    if (end != std::string_view::npos && line[end] == '"') {
+      outcome.assign(line.substr(from, end - from));
+      return true;
+    }
+  }
+  return JsonFieldOf(std::string(line), "outcome", outcome);
+}
+
+}  // namespace
 
 bool TRunHistory::Load(const std::string& file, std::string& error, size_t maxBytes) {
   Text.clear();
@@ -50,7 +73,7 @@ bool TRunHistory::Load(const std::string& file, std::string& error, size_t maxBy
     if (length > 0 && Text[at + length - 1] == '\r') --length;
     if (length > 0) {
       auto word = known.end();
-      if (JsonFieldOf(Text.substr(at, length), "outcome", outcome)) {
+      if (FindOutcome(std::string_view(Text).substr(at, length), outcome)) {
         word = known.find(outcome);
         if (word == known.end() && Outcomes.size() < UINT16_MAX) {
           word = known.emplace(outcome, static_cast<uint16_t>(Outcomes.size())).first;

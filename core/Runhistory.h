@@ -1,8 +1,8 @@
 // A run record (RUNS.JSONL, core/Runrecord.h) as the desktop app's run
 // history shows it: the file read once into memory, each record's place and
-// outcome noted, each record read whole only when it is shown. So a record of
-// 10,000 runs opens at once and filters by outcome without reading every
-// record again.
+// outcome noted (found by its key, not by reading the record), each record
+// read whole only when it is shown. So a record of 10,000 runs opens at once
+// and filters by outcome without reading every record again.
 #pragma once
 
 #include <cstddef>

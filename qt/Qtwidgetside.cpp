@@ -72,7 +72,9 @@ void TQtWidgetSide::SetText(const std::string& control, const std::string& text)
       edit->setText(shown);
     }
   } else if (auto* label = dynamic_cast<QLabel*>(c)) {
+    // As large as its text, as the form says a label is.
     label->setText(shown);
+    label->adjustSize();
   } else if (auto* button = dynamic_cast<QAbstractButton*>(c)) {
     button->setText(shown);
   } else if (auto* box = dynamic_cast<QGroupBox*>(c)) {

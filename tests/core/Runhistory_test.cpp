@@ -38,17 +38,21 @@ class RunHistoryTest : public ::testing::Test {
 
 TEST_F(RunHistoryTest, NewestFirstWithTheFieldsAsWritten) {
   Write(RecordLine(Record("COM1", "verified", 14.6)) + "not a record\n\n{\"port\":\"COM9\"}\r\n" +
-        RecordLine(Record("COM2", "failed", 20)) + RecordLine(Record("COM3", "stopped", 1.5)));
+        RecordLine(Record("COM2", "failed", 20)) + RecordLine(Record("COM3", "stopped", 1.5)) +
+        // Written by hand, with blanks: read field by field.
+        "{ \"port\" : \"COM4\", \"outcome\" : \"done\" }\n");
   ASSERT_TRUE(History.Load(Path, Error)) << Error;
-  ASSERT_EQ(History.Count(), 3u);
+  ASSERT_EQ(History.Count(), 4u);
+  EXPECT_EQ(History.Outcome(0), "done");
+  EXPECT_EQ(History.Fields(0).at("port"), "COM4");
   EXPECT_EQ(History.Unreadable(), 2u) << "a line that is no JSON, one without an outcome; blank lines are nothing";
   EXPECT_FALSE(History.Truncated());
   const char* const ports[] = {"COM3", "COM2", "COM1"};
   const char* const outcomes[] = {"stopped", "failed", "verified"};
   const char* const seconds[] = {"1.5", "20.0", "14.6"};
   for (size_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(History.Outcome(i), outcomes[i]);
-    const auto fields = History.Fields(i);
+    EXPECT_EQ(History.Outcome(i + 1), outcomes[i]);
+    const auto fields = History.Fields(i + 1);
     EXPECT_EQ(fields.at("port"), ports[i]);
     EXPECT_EQ(fields.at("seconds"), seconds[i]) << "as written";
     EXPECT_EQ(fields.at("file"), "C:\\fw\\total \"v13\".hex");
