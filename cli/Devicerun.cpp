@@ -81,6 +81,7 @@ TRunLabel TDeviceRun::Label() {
   label.Port = port.empty() ? LineSettings.PortText : port;
   label.Verifies = Command.Success == TRunVerdict::Verified;
   label.Units = Command.UnitWord;
+  label.ImageSums = Command.ImageSums;
   return label;
 }
 
@@ -99,6 +100,7 @@ void TDeviceRun::WriteRecord(TRunVerdict verdict, int64_t bytes, const std::stri
   record.Operation = Command.RecordOperation;
   record.File = Command.File;
   if (!record.File.empty()) FileSha256(record.File, record.Sha256);
+  if (Command.ImageSums) record.ImageSha256 = Command.ImageSums->Sha256;
   record.Outcome = VerdictWord(verdict);
   record.Bytes = bytes;
   record.Seconds = Seconds();

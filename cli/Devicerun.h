@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "cli/Deviceoptions.h"
 #include "cli/Loglines.h"
 #include "cli/Progress.h"
+#include "core/Imagechecksum.h"
 #include "core/Jsonline.h"
 #include "core/Runmeter.h"
 #include "core/Runverdict.h"
@@ -47,6 +49,9 @@ struct TDeviceCommand {
   std::string LogOperation;     // the log's line: "Software Download - K7310", "Read - K7310"
   std::string RecordOperation;  // the run record's: "download k7310", "read k7310"
   std::string File;             // the file the run reads or writes; empty: none
+  // A firmware download's image: its checksums end the log's line, its
+  // SHA-256 goes in the run record (image_sha256).
+  std::optional<TImageChecksum> ImageSums;
   uint8_t Operation = 0;        // whose line settings and INI section the run uses
   TChannelFactory Factory;      // the channel, when not the operation's own
 

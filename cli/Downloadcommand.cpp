@@ -13,6 +13,7 @@
 #include "cli/Parallelrun.h"
 #include "comm/Channelcodes.h"
 #include "comm/K7310map.h"
+#include "core/Imagechecksum.h"
 #include "core/Modelswdl.h"
 #include "core/Operations.h"
 #include "core/Runlimits.h"
@@ -86,6 +87,7 @@ int RunDownloadCommand(const TCommandArgs& args) {
   c.LogOperation = FindOperation(operation)->Name;
   c.RecordOperation = "download " + kind;
   c.File = fileName;
+  c.ImageSums = ImageChecksum(*image);
   c.Operation = operation;
   c.PartUnits = DownloadPartUnits(*image, k7310);
   if (k7310)

@@ -8,6 +8,7 @@
 #include "cli/Cliargs.h"
 #include "cli/Commands.h"
 #include "cli/Imageshapes.h"
+#include "core/Imagechecksum.h"
 #include "core/Jsonline.h"
 #include "hex/Hexfile.h"
 
@@ -62,6 +63,9 @@ int RunInfoCommand(const TCommandArgs& args) {
   // A file without data has no figures to show, and its load report is not
   // clean news: the message below says what it holds.
   const bool hasData = image->FilledCount() > 0;
+  // What technicians and contract manufacturers compare: the rule of
+  // core/Imagechecksum.h, as the desktop app shows them.
+  const TImageChecksum sums = ImageChecksum(*image);
   if (!args.Json) {
     std::printf("file: %s\n", fileName.c_str());
     std::printf("image: %s, 0x%X cells at 0x%08X\n", shape->Name, static_cast<unsigned>(shape->Size),
@@ -79,6 +83,8 @@ int RunInfoCommand(const TCommandArgs& args) {
       }
     }
     if (trx) std::printf("checksum: 0x%08X at 0x%05X\n", StampedChecksum(*image), static_cast<unsigned>(Trx5170ChecksumAddress));
+    std::printf("image CRC-32: %s\n", Crc32Text(sums.Crc32).c_str());
+    std::printf("image SHA-256: %s\n", sums.Sha256.c_str());
     if (report.Clean()) std::printf("load report: clean\n");
   }
   if (!args.Json && !report.Clean())
@@ -103,12 +109,15 @@ int RunInfoCommand(const TCommandArgs& args) {
     json.Text("file", fileName).Text("image", shape->Name).Integer("size", shape->Size).Integer("base", shape->Base)
         .Integer("records", report.RecordCount).Integer("used_length", image->UsedLength())
         .Integer("filled_bytes", image->FilledCount());
+    json.Text("image_crc32", Crc32Text(sums.Crc32)).Text("image_sha256", sums.Sha256);
     if (k7310) {
+      const std::vector<TImageChecksum> partSums = ImagePartChecksums(*image);
       std::string parts = "[";
       for (int p = 0; p < K7310ProcessorCount; ++p)
         parts += std::string(p ? "," : "") + TJsonLine().Integer("index", p).Text("name", K7310Processors[p].Name)
                                                  .Integer("used", ProcessorUsedLength(*image, p))
-                                                 .Integer("from", K7310Processors[p].RangeStart).Get();
+                                                 .Integer("from", K7310Processors[p].RangeStart)
+                                                 .Text("crc32", Crc32Text(partSums[p].Crc32)).Get();
       json.Raw("parts", parts + "]");
     }
     if (trx) json.Integer("checksum", StampedChecksum(*image));

@@ -24,7 +24,7 @@
 #include "cli/Downloadlog.h"
 #include "cli/Exitcodes.h"
 #include "cli/Figuretext.h"
-#include "cli/Jsonfields.h"
+#include "core/Jsonfields.h"
 #include "core/Jsonline.h"
 #include "cli/Terminal.h"
 

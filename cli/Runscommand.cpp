@@ -10,7 +10,7 @@
 #include "cli/Cliargs.h"
 #include "cli/Commands.h"
 #include "cli/Figuretext.h"
-#include "cli/Jsonfields.h"
+#include "core/Jsonfields.h"
 
 namespace {
 

@@ -22,6 +22,7 @@ TModel::TModel(THost& host, bool writeIniAtExit)
     RunLabel.Verifies = SwDl.IsK7310Download();
     const uint8_t kind = SwDl.OperationKind();
     RunLabel.Units = kind == KindParameterDownload ? "parameters" : kind == KindParameterUpload ? "lines" : "bytes";
+    RunLabel.ImageSums = kind == KindSoftwareDownload ? SwDl.CurrentImageChecksum() : std::nullopt;
     HostRef.RunStarted();
   };
   SwDl.OnRunEnded = [this](const TRunEnd& end) {

@@ -67,9 +67,14 @@ std::shared_ptr<HexFile> TModelSwDl::PrepareImage(const std::string& fileName) c
 }
 
 void TModelSwDl::CommitImage(std::shared_ptr<const HexFile> image) {
+  // Once, here: the view, the log's line and the run record show them.
+  std::optional<TImageChecksum> sums;
+  if (image && image->IsLoaded()) sums = ImageChecksum(*image);
   std::lock_guard<std::mutex> lock(Lock);
   TOpState* s = Current();
-  if (s && s->Image) s->Image = std::move(image);
+  if (!s || !s->Image) return;
+  s->Image = std::move(image);
+  s->ImageSums = std::move(sums);
 }
 
 std::vector<std::string> TModelSwDl::PrepareParameterLines(const std::string& fileName) {
@@ -198,6 +203,12 @@ std::shared_ptr<const HexFile> TModelSwDl::CurrentImage() const {
   std::lock_guard<std::mutex> lock(Lock);
   const TOpState* s = Current();
   return s ? s->Image : nullptr;
+}
+
+std::optional<TImageChecksum> TModelSwDl::CurrentImageChecksum() const {
+  std::lock_guard<std::mutex> lock(Lock);
+  const TOpState* s = Current();
+  return s ? s->ImageSums : std::nullopt;
 }
 
 int32_t TModelSwDl::BlockLength(int32_t address, int32_t length) const {

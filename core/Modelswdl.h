@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "core/Runmeter.h"
 #include "core/Runoutcome.h"
 #include "core/Ansistring.h"
+#include "core/Imagechecksum.h"
 #include "core/Operations.h"
 #include "core/Parameterindex.h"
 #include "hex/Hexfile.h"
@@ -39,6 +41,7 @@ bool HoldsDataFor(uint8_t operation, const std::vector<std::string>& lines);
 struct TOpState {
   std::unique_ptr<PortSettings> Settings;            // null for operation 0
   std::shared_ptr<const HexFile> Image;              // operations 1 and 2
+  std::optional<TImageChecksum> ImageSums;           // of Image, once a file is loaded
   std::string DataFileName;
   std::unique_ptr<std::vector<std::string>> TextLines;  // operations 3, 4 and 5
   // The parameters of TextLines for NextParameter; null until first asked
@@ -100,6 +103,9 @@ class TModelSwDl {
   std::string DisplayFileName() const;
   void SetReceivedFileName(const std::string& fileName);
   std::shared_ptr<const HexFile> CurrentImage() const;
+  // The checksums of the current operation's image (core/Imagechecksum.h),
+  // worked out once when it was loaded; none before a file is.
+  std::optional<TImageChecksum> CurrentImageChecksum() const;
   int32_t BlockLength(int32_t address, int32_t length) const;
   int32_t ByteAt(int32_t address) const;
 

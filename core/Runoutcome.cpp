@@ -95,9 +95,12 @@ std::string RunEndLine(const TRunLabel& label, const TRunEnd& end) {
 std::string RunEndLine(const TRunLabel& label, const std::string& outcome, int64_t units, double seconds) {
   char figure[32];
   std::snprintf(figure, sizeof figure, "%.1f s", seconds);
+  const std::string sums =
+      label.ImageSums ? ", image CRC-32 " + Crc32Text(label.ImageSums->Crc32) + ", SHA-256 " + label.ImageSums->Sha256
+                      : std::string();
   return "Run ended: " + label.Operation + ", " + (label.File.empty() ? std::string("no file") : label.File) + ", " +
          label.Port + ": " + outcome + ", " + std::to_string(units) + " " + UnitName(units, label.Units) + ", " +
-         figure + "\r\n";
+         figure + sums + "\r\n";
 }
 
 std::string UnitName(int64_t count, const std::string& plural) {

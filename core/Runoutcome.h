@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "comm/Runstatus.h"
+#include "core/Imagechecksum.h"
 
 struct TRunEnd {
   CmPhase Outcome = CmPhase::Idle;  // Done, Failed or Stopped
@@ -86,10 +88,13 @@ struct TRunLabel {
   std::string Port;
   bool Verifies = false;  // every part is read back: a completed run reads "verified"
   const char* Units = "bytes";
+  // A firmware download's image: its checksums end the line.
+  std::optional<TImageChecksum> ImageSums;
 };
 
 // The log's line for a run that ended, e.g.
-// "Run ended: Software Download - K7310, total.hex, COM7: verified, 10403 bytes, 14.2 s".
+// "Run ended: Software Download - K7310, total.hex, COM7: verified, 10403 bytes, 14.2 s, image CRC-32 23CE8DD8,
+// SHA-256 3832...2d" (the image's checksums for a firmware download only).
 // A completed run reads "verified" where every part was read back, "done"
 // otherwise; a failed one "failed: " and what failed.
 std::string RunEndLine(const TRunLabel& label, const TRunEnd& end);

@@ -46,6 +46,7 @@ std::string StationName() {
 std::string RecordLine(const TRunRecord& r) {
   return TJsonLine().Text("time", r.Time).Text("station", r.Station).Text("port", r.Port)
              .Text("operation", r.Operation).Text("file", r.File).Text("sha256", r.Sha256)
+             .Text("image_sha256", r.ImageSha256)
              .Text("outcome", r.Outcome).Integer("bytes", r.Bytes).Number("seconds", r.Seconds, 1)
              .Text("cause", r.Cause).Get() +
          "\n";

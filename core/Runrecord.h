@@ -17,6 +17,7 @@ struct TRunRecord {
   std::string Operation;  // "download k7310", "download trx5170l", "params send", "params receive"
   std::string File;
   std::string Sha256;     // of the file; empty when there is none
+  std::string ImageSha256;  // a firmware download's image (core/Imagechecksum.h); empty for other runs
   std::string Outcome;    // verified, done, failed or stopped
   int64_t Bytes = 0;
   double Seconds = 0;

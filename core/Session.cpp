@@ -65,6 +65,7 @@ void TSession::End() {
   ControllerPtr.reset();
   ModelPtr.reset();
   Host.Model = nullptr;
+  if (Steps.AfterModelEnds) Steps.AfterModelEnds();
   if (Steps.Log) {
     Steps.Log->WriteStopBanner();
     Steps.Log->Close();

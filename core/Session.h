@@ -47,6 +47,10 @@ struct TSessionSteps {
   // At the end, once the thread has ended and before controller and model
   // go (the desktop app writes its own INI keys and drops its views here).
   std::function<void()> BeforeModelEnds{};
+  // Once the model has gone (and written its INI keys), before the stop
+  // banner: the desktop app writes the INI sections that follow the model's
+  // here, so that a fresh file keeps the order of the others.
+  std::function<void()> AfterModelEnds{};
 };
 
 class TSession {
@@ -63,7 +67,7 @@ class TSession {
   // and its thread for the host's Config.
   void Start();
   // The thread stopped and ended, BeforeModelEnds, controller and model
-  // gone, then the stop banner. Once; nothing before Start.
+  // gone, AfterModelEnds, then the stop banner. Once; nothing before Start.
   void End();
 
   // Whether the probe found no port that opens (Config then names none).

@@ -94,6 +94,9 @@ struct TForm {
   std::string FontName;
   int FontPoints = 0;
   std::vector<TControlRow> Controls;
+  // A file dropped on the form from the desktop's file manager: the logic's
+  // handler, with the file's full name. A form without one takes no drops.
+  std::function<void(const std::string& file)> Drop;
 };
 
 // The rows, one maker per kind (a table's file says `using namespace

@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "comm/Channelcodes.h"
 #include "core/Controller.h"
+#include "core/Imagechecksum.h"
 #include "core/Model.h"
 #include "core/Operations.h"
 #include "core/Parameterindex.h"
@@ -22,6 +24,7 @@
 #include "desk/Mainform.h"
 #include "desk/Mainside.h"
 #include "desk/Progresstext.h"
+#include "desk/Recentfiles.h"
 #include "desk/Runwatch.h"
 
 namespace {
@@ -219,6 +222,9 @@ void TFrSerSwDl::RefreshControls() {
   const bool k7310 = swdl.IsK7310Download();
   VCL->SetVisible("EUnit", k7310);
   VCL->SetVisible("lUnit", k7310);
+  for (const char* control : {"lCrc32", "eCrc32", "lSha256", "eSha256"})
+    VCL->SetVisible(control, kind == KindSoftwareDownload);
+  ShowRecentFiles();
   if (kind == KindSoftwareDownload || kind == KindParameterDownload || kind == KindParameterUpload) {
     const bool download = kind == KindSoftwareDownload;
     VCL->SetVisible("lLength", download);
@@ -340,7 +346,39 @@ void TFrSerSwDl::Update() {
     }
   }
   if (kind == KindParameterDownload || kind == KindParameterUpload) FillParameterRows();
+  ShowChecksums();
   UpdateProgress();
+}
+
+void TFrSerSwDl::ShowChecksums() {
+  const std::optional<TImageChecksum> sums = Model.SwDl.OperationKind() == KindSoftwareDownload
+                                                 ? Model.SwDl.CurrentImageChecksum()
+                                                 : std::nullopt;
+  VCL->SetText("eCrc32", sums ? Crc32Text(sums->Crc32) : std::string());
+  VCL->SetText("eSha256", sums ? sums->Sha256 : std::string());
+  VCL->SetHint("eSha256", sums ? sums->Sha256 : std::string());
+}
+
+void TFrSerSwDl::ShowRecentFiles() {
+  const uint8_t kind = Model.SwDl.OperationKind();
+  const bool opens = kind == KindSoftwareDownload || kind == KindParameterDownload;
+  VCL->SetVisible("lRecent", opens);
+  VCL->SetVisible("cbRecent", opens);
+  const std::vector<std::string> files =
+      opens ? Main.RecentFiles().Files(Model.SwDl.GetOperation()) : std::vector<std::string>{};
+  VCL->SetEnabled("cbRecent", !files.empty());
+  if (files == RecentFiles) return;
+  RecentFiles = files;
+  // The name first, where a narrow list shows it; the folder after it.
+  std::vector<std::string> entries;
+  for (const std::string& file : files) {
+    const std::filesystem::path path(file);
+    entries.push_back(path.filename().string() + "  (" + path.parent_path().string() + ")");
+  }
+  VCL->SetItems("cbRecent", entries);
+  VCL->SetItemHints("cbRecent", files);
+  // Nothing shown as chosen: a pick is an action, not a setting.
+  VCL->SetItemIndex("cbRecent", -1);
 }
 
 void TFrSerSwDl::TakeReceivedLines() {
@@ -507,20 +545,56 @@ void TFrSerSwDl::OpenFile() {
   std::string fileName;
   if (!Dialogs().OpenFile(ODHexFile, fileName)) return;
   Main.DialogFolders().Used(DialogPurpose(), fileName);
-  if (RefuseUnreadableFile(fileName)) return;
+  LoadChosenFile(fileName);
+}
+
+void TFrSerSwDl::LoadChosenFile(const std::string& fileName) {
+  const uint8_t kind = Model.SwDl.OperationKind();
+  const uint8_t operation = Model.SwDl.GetOperation();
+  if (RefuseUnreadableFile(fileName)) {
+    // A file gone from its folder is no longer offered.
+    if (!FileExists(fileName)) {
+      Main.RecentFiles().Remove(operation, fileName);
+      ShowRecentFiles();
+    }
+    return;
+  }
   try {
+    bool loaded = false;
     if (kind == KindSoftwareDownload) {
-      LoadHexFile(fileName);
+      loaded = LoadHexFile(fileName);
     } else if (kind == KindParameterDownload) {
-      LoadParameterFile(fileName);
+      loaded = LoadParameterFile(fileName);
     } else {
       UASwDlFileLoad action;
       action.FileName = fileName;
       Controller.Execute(action);
     }
+    if (loaded) {
+      Main.RecentFiles().Add(operation, fileName);
+      ShowRecentFiles();
+    }
   } catch (const std::exception& e) {
     Main.ShowError(e.what());
   }
+}
+
+void TFrSerSwDl::cbRecentChange(int index) {
+  const std::vector<std::string> files = RecentFiles;
+  VCL->SetItemIndex("cbRecent", -1);
+  if (index < 0 || index >= static_cast<int>(files.size())) return;
+  LoadChosenFile(files[index]);
+}
+
+void TFrSerSwDl::FileDropped(const std::string& fileName) {
+  const uint8_t kind = Model.SwDl.OperationKind();
+  // Only where Open opens a file: not into a reception, not without an
+  // operation.
+  if ((kind != KindSoftwareDownload && kind != KindParameterDownload) || bOpenMode != TOpenMode::Open) {
+    Dialogs().Beep();
+    return;
+  }
+  LoadChosenFile(fileName);
 }
 
 // Refused as a file that cannot be opened is: the operation keeps its file.
@@ -528,35 +602,46 @@ void TFrSerSwDl::RefuseFileWithoutData() {
   Dialogs().MessageBox(Model.SwDl.NoDataText(), "Error", TMsgIcon::Error, mbOK);
 }
 
-void TFrSerSwDl::LoadHexFile(const std::string& fileName) {
+// A load ends a run in progress (its Stop, as Abort sends it): asked last,
+// once the file is known to load, so that No leaves the run and nothing
+// else is lost.
+bool TFrSerSwDl::RunMayBeReplaced() {
+  return !Model.InTransfer() || Main.RunQuestions().AskAbortDownload() == TAbortAnswer::Yes;
+}
+
+bool TFrSerSwDl::LoadHexFile(const std::string& fileName) {
   std::shared_ptr<HexFile> image = Model.SwDl.PrepareImage(fileName);
   // Before the load report: a text file named .hex is all damaged records.
-  if (RefuseNonHexFile(*image, fileName)) return;
+  if (RefuseNonHexFile(*image, fileName)) return false;
   if (!Model.SwDl.HoldsData(*image)) {
     RefuseFileWithoutData();
-    return;
+    return false;
   }
-  if (!AcceptHexLoadReport(image->Report(), fileName)) return;
+  if (!AcceptHexLoadReport(image->Report(), fileName)) return false;
+  if (!RunMayBeReplaced()) return false;
   UASwDlFileLoad action;
   action.FileName = fileName;
   action.Prepared = std::move(image);
   Controller.Execute(action);
+  return true;
 }
 
-void TFrSerSwDl::LoadParameterFile(const std::string& fileName) {
+bool TFrSerSwDl::LoadParameterFile(const std::string& fileName) {
   auto lines = std::make_unique<std::vector<std::string>>(TModelSwDl::PrepareParameterLines(fileName));
-  if (RefuseEmptyTextFile(*lines, fileName)) return;
+  if (RefuseEmptyTextFile(*lines, fileName)) return false;
   if (!Model.SwDl.HoldsData(*lines)) {
     RefuseFileWithoutData();
-    return;
+    return false;
   }
   // Asked before the file replaces the list in use: No keeps that one.
-  if (!AcceptLongParameterValues(LongParameterValues(*lines))) return;
+  if (!AcceptLongParameterValues(LongParameterValues(*lines))) return false;
+  if (!RunMayBeReplaced()) return false;
   UASwDlFileLoad action;
   action.FileName = fileName;
   action.PreparedLines = std::move(lines);
   Controller.Execute(action);
   WarnOversizedParameterLines(OversizedParameterLines(Model.SwDl.DataLines()), fileName);
+  return true;
 }
 
 void TFrSerSwDl::SaveReceivedLines() {

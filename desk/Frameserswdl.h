@@ -41,6 +41,10 @@ class TFrSerSwDl : public TFrBase {
   void bDownloadClick();
   void cbConnectionTypeChange(int index);
   void cbOperationChange(int index);
+  // One of the operation's recent files picked: loaded as Open loads it.
+  void cbRecentChange(int index);
+  // A file dropped on the view: loaded as Open loads it (kinds 1 and 2).
+  void FileDropped(const std::string& fileName);
 
   // Fields and buttons for the current operation's kind and channel state.
   void RefreshControls();
@@ -70,6 +74,8 @@ class TFrSerSwDl : public TFrBase {
   const TBarState& Bar() const { return pbProgress; }
   const std::string& FileNameShown() const { return eFileName; }
   const std::string& LineShown() const { return lLineText; }
+  // The files cbRecent lists, the newest first.
+  const std::vector<std::string>& RecentShown() const { return RecentFiles; }
 
   // The dialogs' requests as the views hand them over.
   TFileDialogRequest ODHexFile;
@@ -99,14 +105,25 @@ class TFrSerSwDl : public TFrBase {
   void MemoShowLines(std::shared_ptr<const std::vector<std::string>> lines);
 
   void OpenFile();
+  // A file the user chose (Open's dialog, a recent file, a drop), loaded for
+  // the current operation by Open's rule: "Could not open file" when it is
+  // not there, the load report's questions, and during a transfer the
+  // question before the run is ended (RunMayBeReplaced).
+  void LoadChosenFile(const std::string& fileName);
+  // During a transfer: "Abort download?"; true when no transfer runs or the
+  // user agreed (the load then stops the run).
+  bool RunMayBeReplaced();
+  // cbRecent: the current operation's recent files.
+  void ShowRecentFiles();
+  void ShowChecksums();
   void SaveReceivedLines();
   // The dialogs start where the current operation's last file was
   // (TDialogFolders): each operation keeps its own folder.
   std::string DialogPurpose() const;
   // Reads a HEX file for the current operation, warns about what its load
   // report found and hands it to the controller; false when nothing was loaded.
-  void LoadHexFile(const std::string& fileName);
-  void LoadParameterFile(const std::string& fileName);
+  bool LoadHexFile(const std::string& fileName);
+  bool LoadParameterFile(const std::string& fileName);
   // "The file holds no data for <operation>." in the form's error box.
   void RefuseFileWithoutData();
   // Parameter download: the row's mark at its end (column Mark), for a
@@ -136,6 +153,7 @@ class TFrSerSwDl : public TFrBase {
   // the line each grid row was made from.
   std::vector<int> CutLines;
   std::vector<int> RowLines;
+  std::vector<std::string> RecentFiles;  // cbRecent's, in its order
   int ConnectionTypeIndex = 0;
   // As the toolkits make a bar: range 0 to 100, no value yet. A state the
   // bar already shows is not drawn again (the waits redraw it a few times a

@@ -11,6 +11,7 @@ TGridCells::TGridCells(TWidgetSide& side, const TControlRow& grid)
 std::string TGridCells::Cell(int col, int row) const {
   if (col < 0 || col >= ColCount() || row < 0 || row >= Rows) return {};
   if (row == 0) return Header[col];
+  if (RowCell) return RowCell(col, row);
   if (!IsDump) return Body[row - 1][col];
   // The cells of a dump, as the widget side draws them.
   const int64_t first = int64_t{row - 1} * 16;
@@ -33,6 +34,7 @@ void TGridCells::Layout(const std::vector<TGridColumn>& columns, int rowCount) {
   if (rowCount < 1) rowCount = 1;
   IsDump = false;
   ByteAt = nullptr;
+  RowCell = nullptr;
   Header.clear();
   for (const TGridColumn& column : columns) Header.push_back(column.Header);
   Rows = rowCount;
@@ -42,9 +44,10 @@ void TGridCells::Layout(const std::vector<TGridColumn>& columns, int rowCount) {
 
 void TGridCells::SetRowCount(int rows) {
   if (rows < 1) rows = 1;
-  if (IsDump) {
+  if (IsDump || RowCell) {
     IsDump = false;
     ByteAt = nullptr;
+    RowCell = nullptr;
     Rows = rows;
     Body.assign(Rows - 1, std::vector<std::string>(Header.size()));
   } else {
@@ -77,6 +80,7 @@ void TGridCells::ClearColumn(int col) {
 }
 
 void TGridCells::ShowHexDump(std::function<int32_t(int32_t)> byteAt, int32_t base, int32_t length) {
+  RowCell = nullptr;
   IsDump = true;
   ByteAt = byteAt;
   Base = base;
@@ -86,10 +90,21 @@ void TGridCells::ShowHexDump(std::function<int32_t(int32_t)> byteAt, int32_t bas
   Side.GridShowHexDump(Control, std::move(byteAt), base, length);
 }
 
-// Edits of the body replace a dump by blank cells, as on the widget side.
-void TGridCells::MakeStored() {
-  if (!IsDump) return;
+void TGridCells::ShowRows(int rowCount, std::function<std::string(int, int)> cell) {
   IsDump = false;
   ByteAt = nullptr;
+  Body.clear();
+  Rows = rowCount < 1 ? 1 : rowCount;
+  RowCell = cell;
+  Side.GridShowRows(Control, Rows, std::move(cell));
+}
+
+// Edits of the body replace a dump (or rows on demand) by blank cells, as on
+// the widget side.
+void TGridCells::MakeStored() {
+  if (!IsDump && !RowCell) return;
+  IsDump = false;
+  ByteAt = nullptr;
+  RowCell = nullptr;
   Body.assign(Rows - 1, std::vector<std::string>(Header.size()));
 }

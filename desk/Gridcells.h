@@ -30,6 +30,8 @@ class TGridCells {
   void ClearColumn(int col);
   void ShowHexDump(std::function<int32_t(int32_t)> byteAt, int32_t base, int32_t length);
   bool ShowsHexDump() const { return IsDump; }
+  // A body worked out as rows come into view (TWidgetSide::GridShowRows).
+  void ShowRows(int rowCount, std::function<std::string(int col, int row)> cell);
 
   static constexpr int DefaultColWidth = 64;
   // The rows of a grid at design, the header's included.
@@ -45,6 +47,7 @@ class TGridCells {
   int Rows = DesignRows;
   bool IsDump = false;
   std::function<int32_t(int32_t)> ByteAt;
+  std::function<std::string(int, int)> RowCell;  // a body of ShowRows
   int32_t Base = 0;
   int32_t Length = 0;
 };

@@ -13,6 +13,7 @@
 #include "desk/Fdlgconfig.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
+#include "desk/Framerunhistory.h"
 #include "desk/Frametooltotalhex.h"
 #include "desk/Mainside.h"
 #include "desk/Runwatch.h"
@@ -89,6 +90,11 @@ void TFMain::FormCreate(TChannelFactory channels) {
     // cancelled on the model's texts, which must still exist then.
     Previous.reset();
     Current.reset();
+  };
+  // After the model's keys: a fresh file keeps the order of the others.
+  steps.AfterModelEnds = [this] {
+    TIniFile ini(IniPath);
+    Recent.Write(ini);
   };
   Session.Start();
   Watch = std::make_unique<TRunWatch>(Loop(), *ModelPtr, *Controller, [this] {
@@ -182,6 +188,7 @@ void TFMain::ReadIniKeys() {
   Config.LcNo = ini.ReadInteger("LCFAST", "LCNO", 1);
   ModelPtr->ToolMenu = ini.ReadBool("CONFIG", "TOOLMENU", false);
   SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
+  Recent.Read(ini);
 }
 
 namespace {
@@ -310,6 +317,9 @@ void TFMain::RetireCurrentView() {
   Previous.reset();
   Previous = std::move(Current);
   if (Previous) Side.HideView(Previous->Side());
+  // The history's item leads back to it once another view is shown.
+  SetMenuChecked("MIViewRunHistory", false);
+  SetMenuEnabled("MIViewRunHistory", true);
 }
 
 void TFMain::InstallView(std::unique_ptr<TFrBase> view) {
@@ -355,6 +365,16 @@ void TFMain::MITotalHexFileClick() {
   if (!MenuEnabled("MITotalHexFile")) return;
   RetireCurrentView();
   InstallView(std::make_unique<TFrToolTotalHex>(*this, *ModelPtr, *Controller));
+}
+
+void TFMain::MIViewRunHistoryClick() {
+  // Hidden with the rest of View while a transfer runs; disabled while shown.
+  if (!MenuVisible("MIView") || !MenuEnabled("MIViewRunHistory")) return;
+  RetireCurrentView();
+  // As for the tool: leaving it makes it reachable again from its menu.
+  SetMenuChecked("MITotalHexFile", false);
+  SetMenusForTransfer(ModelPtr->InTransfer());
+  InstallView(std::make_unique<TFrRunHistory>(*this));
 }
 
 void TFMain::SelectOperation(int operation) {

@@ -19,6 +19,7 @@
 #include "desk/Menuside.h"
 #include "desk/Runquestion.h"
 #include "files/Folderlock.h"
+#include "desk/Recentfiles.h"
 #include "files/Logfile.h"
 
 class TController;
@@ -82,6 +83,8 @@ class TFMain : public THost {
   void MITotalHexFileClick();
   void MIFileExitClick();
   void MIHelpAboutClick();
+  // View, Run history: the run record of the working folder.
+  void MIViewRunHistoryClick();
   void tmTransferWatchTimer();
   // A left click on the window's own surface, not on a view.
   void FormClick();
@@ -110,6 +113,9 @@ class TFMain : public THost {
   bool MenuVisible(const std::string& item) const;
   bool MenuEnabled(const std::string& item) const;
   bool MenuChecked(const std::string& item) const;
+
+  // The files each operation loaded last (INI section "RECENT").
+  TRecentFiles& RecentFiles() { return Recent; }
 
   // Full name of the log file this run writes.
   std::string LogFileName() const { return LogPath; }
@@ -193,4 +199,5 @@ class TFMain : public THost {
   std::map<std::string, TMenuState> Menus;
   TRunQuestion Questions{[this] { return ModelPtr && ModelPtr->InTransfer(); }};
   TDialogFolders Folders;
+  TRecentFiles Recent;
 };

@@ -11,6 +11,7 @@ std::vector<TMenuRow> TFMain::MenuRows() {
       MenuItem("MIFileExit", "MIFile", "E&xit", "Ctrl+X", [this] { MIFileExitClick(); }),
       BarMenu("MIView", "&View"),
       MenuItem("MIViewSwDl", "MIView", "Software &download", "Ctrl+D", [this] { MAViewSwDlExecute(); }, Checkable),
+      MenuItem("MIViewRunHistory", "MIView", "Run &history", "Ctrl+H", [this] { MIViewRunHistoryClick(); }, Checkable),
       MenuSeparator("MIView"),
       MenuItem("MIViewSettings", "MIView", "&Settings", "Ctrl+S", [this] { ViewSettingsExecute(); }),
       BarMenu("mITools", "&Tools"),

@@ -99,6 +99,7 @@ void TRunWatch::WriteRecord(const TRunEnd& end) {
     record.Bytes = completed && !error ? static_cast<int64_t>(size) : 0;
   }
   if (!record.File.empty()) FileSha256(record.File, record.Sha256);
+  if (label.ImageSums) record.ImageSha256 = label.ImageSums->Sha256;
   if (end.Outcome == CmPhase::Failed) record.Cause = end.Failure.empty() ? "the port failed" : end.Failure;
   if (end.Outcome == CmPhase::Stopped) record.Cause = "stopped";
   StartTime.clear();

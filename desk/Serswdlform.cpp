@@ -37,6 +37,12 @@ TForm SerSwDlForm(TFrSerSwDl& view) {
       ShowingInFull(ComboBox("cbOperation", 104, 40, 257, [&view](int index) { view.cbOperationChange(index); },
                              {.After = "lConnection"}),
                     OperationNames()),
+      // The loaded image's checksums (core/Imagechecksum.h), for comparing
+      // with what the maker of the firmware gives.
+      Label("lCrc32", "CRC-32:", 392, 12),
+      ReadOnlyEdit("eCrc32", 456, 8, 129),
+      Label("lSha256", "SHA-256:", 392, 44),
+      ReadOnlyEdit("eSha256", 456, 40, 552, ShowsTextStart),
       Label("LPort", "Port:", 16, 76),
       ReadOnlyEdit("EPort", 64, 72, 65),
       // The line's rate and parity, as Settings sets them.
@@ -53,11 +59,16 @@ TForm SerSwDlForm(TFrSerSwDl& view) {
       ReadOnlyEdit("eAddr", 600, 136, 57),
       Label("lUnit", "Unit:", 672, 116),
       ShowingInFull(ReadOnlyEdit("EUnit", 672, 136, 129), UnitNames()),
+      // The operation's files loaded last, the newest first: one pick loads
+      // one again as Open does.
+      Label("lRecent", "Recent files:", 712, 84),
+      ComboBox("cbRecent", 712, 104, 296, [&view](int index) { view.cbRecentChange(index); }),
       // Below the state row, across the frame: the part, the whole run and
       // the time left, or how the run ended and what to do.
       ProgressBar("pbProgress", {64, 162, 944, 19}, {.ToRight = true}, HiddenAtDesign),
       Memo("mHexFile", {16, 184, 337, 489}, {.ToBottom = true}),
       Grid("sgBinData", {376, 184, 632, 489}, 17, {.ToRight = true, .ToBottom = true, .Beside = "mHexFile"}),
   };
+  form.Drop = [&view](const std::string& file) { view.FileDropped(file); };
   return form;
 }

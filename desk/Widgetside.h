@@ -78,6 +78,12 @@ class TWidgetSide {
   // first address in column 0. The header row stays.
   virtual void GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
                                int32_t length) = 0;
+  // Any other body drawn on demand (virtual rows: 10,000 runs of the run
+  // history): rowCount rows, the header row's included; cell(col, row) gives
+  // the text of a body cell (row >= 1) as it comes into view. The header row
+  // stays.
+  virtual void GridShowRows(const std::string& control, int rowCount,
+                            std::function<std::string(int col, int row)> cell) = 0;
 
   virtual void ShowBar(const std::string& control, const TBarState& bar) = 0;
 };

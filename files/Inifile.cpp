@@ -297,6 +297,19 @@ bool TIniFile::WriteBool(const std::string& section, const std::string& key, boo
   return WriteString(section, key, value ? "1" : "0");
 }
 
+bool TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+  const size_t sectionLine = FindSection(section);
+  if (sectionLine == NoLine) return true;
+  const size_t keyLine = FindKey(sectionLine, key);
+  if (keyLine == NoLine) return true;
+  if (Unreadable) return false;
+  std::string old = FileLines[keyLine];
+  EraseLine(keyLine);
+  if (Save()) return true;
+  InsertLine(keyLine, old);
+  return false;
+}
+
 bool TIniFile::Save() const {
   // A symbolic link keeps pointing at the file it names: the target is
   // replaced, not the link.

@@ -28,6 +28,8 @@ class TIniFile {
   bool WriteString(const std::string& section, const std::string& key, const std::string& value);
   bool WriteInteger(const std::string& section, const std::string& key, int32_t value);
   bool WriteBool(const std::string& section, const std::string& key, bool value);
+  // Takes the key out of its section; true when it is not there (any more).
+  bool DeleteKey(const std::string& section, const std::string& key);
 
   // The keys of a section in file order (for sections of free keys, "PORTS").
   std::vector<std::string> ReadKeys(const std::string& section) const;

@@ -159,6 +159,11 @@ void TQtWidgetSide::GridShowHexDump(const std::string& control, std::function<in
   Grid(control)->ShowHexDump(std::move(byteAt), base, length);
 }
 
+void TQtWidgetSide::GridShowRows(const std::string& control, int rowCount,
+                                 std::function<std::string(int col, int row)> cell) {
+  Grid(control)->ShowRows(rowCount, std::move(cell));
+}
+
 void TQtWidgetSide::ShowBar(const std::string& control, const TBarState& bar) {
   QProgressBar* progress = Bar(control);
   const auto known = BarPalettes.find(control);

@@ -64,6 +64,8 @@ class TQtWidgetSide : public TWidgetSide {
   void GridSetCell(const std::string& control, int col, int row, const std::string& text) override;
   void GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
                        int32_t length) override;
+  void GridShowRows(const std::string& control, int rowCount,
+                    std::function<std::string(int col, int row)> cell) override;
   void ShowBar(const std::string& control, const TBarState& bar) override;
 
  private:

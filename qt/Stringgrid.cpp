@@ -24,6 +24,7 @@ class TGridData : public QAbstractTableModel {
   std::string Cell(int col, int row) const {
     if (col < 0 || col >= ColCount() || row < 0 || row >= Rows) return {};
     if (row == 0) return Header[col];
+    if (RowCell) return RowCell(col, row);
     if (IsDump) return DumpCell(col, row);
     return Body[row - 1][col];
   }
@@ -43,12 +44,13 @@ class TGridData : public QAbstractTableModel {
 
   void SetRowCount(int rows) {
     if (rows < 1) rows = 1;
-    if (IsDump) {
+    if (IsDump || RowCell) {
       // The dump's rows turn into blank cells anyway: make only the rows
       // that stay, not the 45 000 of a full image first.
       beginResetModel();
       IsDump = false;
       Source = Dump{};
+      RowCell = nullptr;
       Rows = rows;
       Body.assign(Rows - 1, std::vector<std::string>(Header.size()));
       endResetModel();
@@ -83,8 +85,19 @@ class TGridData : public QAbstractTableModel {
     emit dataChanged(index(0, col), index(Rows - 2, col), {Qt::DisplayRole});
   }
 
+  void ShowRows(int rows, TRowCells cell) {
+    beginResetModel();
+    IsDump = false;
+    Source = Dump{};
+    Body.clear();
+    Rows = rows < 1 ? 1 : rows;
+    RowCell = std::move(cell);
+    endResetModel();
+  }
+
   void ShowDump(Dump dump) {
     beginResetModel();
+    RowCell = nullptr;
     IsDump = true;
     Source = std::move(dump);
     Body.clear();
@@ -130,12 +143,14 @@ class TGridData : public QAbstractTableModel {
     return text;
   }
 
-  // Edits of the body replace a dump by stored blank cells.
+  // Edits of the body replace a dump (or rows on demand) by stored blank
+  // cells.
   void MakeStored() {
-    if (!IsDump) return;
+    if (!IsDump && !RowCell) return;
     beginResetModel();
     IsDump = false;
     Source = Dump{};
+    RowCell = nullptr;
     Body.assign(Rows - 1, std::vector<std::string>(Header.size()));
     endResetModel();
   }
@@ -145,6 +160,7 @@ class TGridData : public QAbstractTableModel {
   int Rows = 5;  // the toolkit's default grid: 5 by 5
   bool IsDump = false;
   Dump Source;
+  TRowCells RowCell;  // a body of ShowRows
 };
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableView(parent), Data(new TGridData) {
@@ -205,3 +221,5 @@ void TStringGrid::ShowHexDump(TByteSource byteAt, int32_t base, int32_t length) 
 }
 
 bool TStringGrid::ShowsHexDump() const { return Data->ShowsDump(); }
+
+void TStringGrid::ShowRows(int rowCount, TRowCells cell) { Data->ShowRows(rowCount, std::move(cell)); }

@@ -2,9 +2,10 @@
 // the views use it: RowCount and ColCount count the header row and column,
 // Cell(col, row) and SetCell address every cell including the headers.
 //
-// The body is either stored cells (parameter tables) or a hex dump computed on
-// demand from an image (ShowHexDump): a 704 KiB image is 45 056 rows, which
-// are never stored as texts, only drawn when they come into view.
+// The body is either stored cells (parameter tables), a hex dump computed on
+// demand from an image (ShowHexDump: a 704 KiB image is 45 056 rows, which
+// are never stored as texts, only drawn when they come into view), or other
+// rows worked out on demand (ShowRows: the run history).
 #pragma once
 
 #include <QTableView>
@@ -17,6 +18,8 @@ class TGridData;
 
 // The byte at an address, -1 for an empty cell.
 using TByteSource = std::function<int32_t(int32_t address)>;
+// The text of a body cell (row >= 1).
+using TRowCells = std::function<std::string(int col, int row)>;
 
 class TStringGrid : public QTableView {
  public:
@@ -44,6 +47,9 @@ class TStringGrid : public QTableView {
   // row stays as it is.
   void ShowHexDump(TByteSource byteAt, int32_t base, int32_t length);
   bool ShowsHexDump() const;
+  // Any other body worked out as rows come into view: rowCount rows, the
+  // header row's included.
+  void ShowRows(int rowCount, TRowCells cell);
 
  private:
   void ApplyColumnWidths();

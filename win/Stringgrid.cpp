@@ -57,6 +57,7 @@ void TStringGrid::ApplyRowCount() {
 void TStringGrid::Layout(const std::vector<TGridColumn>& columns, int rowCount) {
   IsDump = false;
   ByteAt = nullptr;
+  RowCell = nullptr;
   Header.clear();
   Widths.clear();
   for (const TGridColumn& column : columns) {
@@ -75,11 +76,12 @@ void TStringGrid::Layout(const std::vector<TGridColumn>& columns, int rowCount) 
 
 void TStringGrid::SetRowCount(int rows) {
   rows = std::max(rows, 1);
-  if (IsDump) {
+  if (IsDump || RowCell) {
     // The dump's rows turn into blank cells anyway: make only the rows that
     // stay, not the 45 000 of a full image first.
     IsDump = false;
     ByteAt = nullptr;
+    RowCell = nullptr;
     Body.assign(rows - 1, std::vector<std::string>(Header.size()));
   } else {
     Body.resize(rows - 1, std::vector<std::string>(Header.size()));
@@ -105,6 +107,7 @@ void TStringGrid::SetColWidth(int col, int width) {
 }
 
 std::string TStringGrid::BodyCell(int col, int row) const {
+  if (RowCell) return RowCell(col, row);
   if (!IsDump) return Body[row - 1][col];
   const int64_t first = static_cast<int64_t>(row - 1) * DumpBytesPerRow;
   char text[16];
@@ -128,13 +131,14 @@ std::string TStringGrid::Cell(int col, int row) const {
 }
 
 void TStringGrid::MakeStored() {
-  if (!IsDump) return;
+  if (!IsDump && !RowCell) return;
   std::vector<std::vector<std::string>> body(Rows - 1, std::vector<std::string>(Header.size()));
   for (int r = 1; r < Rows; ++r)
     for (int c = 0; c < ColCount(); ++c) body[r - 1][c] = BodyCell(c, r);
   Body = std::move(body);
   IsDump = false;
   ByteAt = nullptr;
+  RowCell = nullptr;
 }
 
 void TStringGrid::SetCell(int col, int row, const std::string& text) {
@@ -153,7 +157,17 @@ void TStringGrid::SetCell(int col, int row, const std::string& text) {
   ListView_RedrawItems(List, row - 1, row - 1);
 }
 
+void TStringGrid::ShowRows(int rowCount, TRowCells cell) {
+  IsDump = false;
+  ByteAt = nullptr;
+  Body.clear();
+  Rows = std::max(rowCount, 1);
+  RowCell = std::move(cell);
+  ApplyRowCount();
+}
+
 void TStringGrid::ShowHexDump(TByteSource byteAt, int32_t base, int32_t length) {
+  RowCell = nullptr;
   IsDump = true;
   ByteAt = std::move(byteAt);
   Base = base;

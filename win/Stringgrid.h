@@ -4,9 +4,10 @@
 // count the header row and column; Cell and SetCell address every cell.
 //
 // The list view is virtual (LVS_OWNERDATA): it asks for the texts of the rows
-// in sight only. The body is either stored cells (parameter tables) or a hex
-// dump worked out from the image as rows come into view (ShowHexDump): a
-// 704 KiB image is 45 056 rows, never stored as texts.
+// in sight only. The body is either stored cells (parameter tables), a hex
+// dump worked out from the image as rows come into view (ShowHexDump: a
+// 704 KiB image is 45 056 rows, never stored as texts), or other rows worked
+// out as they come into view (ShowRows: the run history).
 #pragma once
 
 #include <windows.h>
@@ -22,6 +23,8 @@
 
 // The byte at an address, -1 for an empty cell.
 using TByteSource = std::function<int(int32_t address)>;
+// The text of a body cell (row >= 1).
+using TRowCells = std::function<std::string(int col, int row)>;
 
 class TStringGrid : public TControlHost {
  public:
@@ -52,6 +55,9 @@ class TStringGrid : public TControlHost {
   // row stays as it is.
   void ShowHexDump(TByteSource byteAt, int32_t base, int32_t length);
   bool ShowsHexDump() const { return IsDump; }
+  // Any other body worked out as rows come into view: rowCount rows, the
+  // header row's included.
+  void ShowRows(int rowCount, TRowCells cell);
 
  protected:
   LRESULT OnNotify(NMHDR* header) override;
@@ -72,6 +78,7 @@ class TStringGrid : public TControlHost {
   std::vector<std::vector<std::string>> Body;
   bool IsDump = false;
   TByteSource ByteAt;
+  TRowCells RowCell;  // a body of ShowRows
   int32_t Base = 0;
   int32_t Length = 0;
 };

@@ -1,6 +1,7 @@
 #include "win/Viewpanel.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "win/Dpi.h"
 #include "win/Memo.h"
 #include "win/Progressbar.h"
+#include "win/Showexception.h"
 #include "win/Stringgrid.h"
 #include "win/Wintext.h"
 
@@ -56,6 +58,9 @@ TViewPanel::TViewPanel(HWND parent, const TForm& form) : Design(form) {
   Hints = std::make_unique<THints>(Panel);
   for (const TControlRow& row : Design.Controls) Build(row);
   Built = true;
+  // Files dropped on a control come to the panel as well: the system hands a
+  // drop to the nearest window up the chain that accepts files.
+  if (Design.Drop) DragAcceptFiles(Panel, TRUE);
   // The texts' widths, also where no size change follows (a dialog's panel
   // made at its client's size).
   FitToFrame(form.Width, form.Height);
@@ -158,11 +163,28 @@ LRESULT CALLBACK TViewPanel::PanelProc(HWND window, UINT message, WPARAM wParam,
       }
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(self->Ctl->Font());
+      case WM_DROPFILES:
+        self->FileDropped(reinterpret_cast<HDROP>(wParam));
+        return 0;
       default:
         break;
     }
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The first file of the drop, in the code page the file dialogs use; what it
+// does is the logic's (desk/): loaded as Open loads a file.
+void TViewPanel::FileDropped(HDROP drop) {
+  std::string file;
+  if (DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
+    const UINT length = DragQueryFileA(drop, 0, nullptr, 0);
+    file.resize(length + 1);
+    file.resize(DragQueryFileA(drop, 0, file.data(), length + 1));
+  }
+  DragFinish(drop);
+  if (file.empty() || !Design.Drop) return;
+  Guarded([this, &file] { Design.Drop(file); });
 }
 
 TMemo& TViewPanel::AddMemo(const std::string& name, const TRect& b) {
@@ -267,6 +289,11 @@ void TViewPanel::GridSetCell(const std::string& control, int col, int row, const
 void TViewPanel::GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
                                  int32_t length) {
   NeedGrid(control).ShowHexDump(std::move(byteAt), base, length);
+}
+
+void TViewPanel::GridShowRows(const std::string& control, int rowCount,
+                              std::function<std::string(int col, int row)> cell) {
+  NeedGrid(control).ShowRows(rowCount, std::move(cell));
 }
 
 void TViewPanel::ShowBar(const std::string& control, const TBarState& bar) {

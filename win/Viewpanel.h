@@ -4,10 +4,13 @@
 // (TControls, by form name) and, adopted among them by name, its memos,
 // string grids and progress bars, each made at its design place with its
 // event going to its row's handler. It draws the seam's calls on them, and
-// places the controls that follow the frame's size whenever it changes.
+// places the controls that follow the frame's size whenever it changes. A
+// form with a drop handler takes files dropped from Explorer
+// (DragAcceptFiles, WM_DROPFILES) and hands the first to the handler.
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <map>
 #include <memory>
@@ -60,6 +63,8 @@ class TViewPanel : public TWidgetSide {
   void GridSetCell(const std::string& control, int col, int row, const std::string& text) override;
   void GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
                        int32_t length) override;
+  void GridShowRows(const std::string& control, int rowCount,
+                    std::function<std::string(int col, int row)> cell) override;
   void ShowBar(const std::string& control, const TBarState& bar) override;
 
  private:
@@ -72,6 +77,8 @@ class TViewPanel : public TWidgetSide {
   TProgressBar& AddBar(const std::string& name, const TRect& bounds);
   // The panel's client area changed; width and height in pixels at 96 DPI.
   void FitToFrame(int width, int height);
+  // WM_DROPFILES: the first file to the form's drop handler.
+  void FileDropped(HDROP drop);
   TMemo& NeedMemo(const std::string& name) const;
   TStringGrid& NeedGrid(const std::string& name) const;
 

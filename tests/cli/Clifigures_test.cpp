@@ -5,7 +5,7 @@
 
 #include "cli/Downloadlog.h"
 #include "cli/Figuretext.h"
-#include "cli/Jsonfields.h"
+#include "core/Jsonfields.h"
 #include "core/Jsonline.h"
 #include "cli/Loglines.h"
 #include "core/Runlimits.h"

@@ -2,8 +2,15 @@
 // writes, against what the file holds worked out here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "core/Crc32.h"
+#include "core/Imagechecksum.h"
+#include "core/Sha256.h"
 #include "tests/cli/Qmssprocess.h"
 #include "tests/cli/Testimages.h"
 
@@ -30,6 +37,24 @@ size_t CountLines(const std::string& text) {
   size_t n = 0;
   for (char c : text) n += c == '\n';
   return n;
+}
+
+// The bytes the image's checksums are taken over, from the binary worked
+// out here: a K7310 image's four processor ranges one after the other, any
+// other image whole, each without its erased (0xFF) end.
+std::string ChecksumStream(const std::vector<uint8_t>& binary, bool k7310) {
+  const std::vector<std::pair<size_t, size_t>> ranges =
+      k7310 ? std::vector<std::pair<size_t, size_t>>{{0, 0x80000}, {0x80000, 0x10000}, {0x90000, 0x10000},
+                                                      {0xA0000, 0x10000}}
+            : std::vector<std::pair<size_t, size_t>>{{0, binary.size()}};
+  std::string stream;
+  for (const auto& [start, size] : ranges) {
+    std::string part(binary.begin() + std::min(start, binary.size()),
+                     binary.begin() + std::min(start + size, binary.size()));
+    while (!part.empty() && static_cast<uint8_t>(part.back()) == 0xFF) part.pop_back();
+    stream += part;
+  }
+  return stream;
 }
 
 std::vector<InfoCase> Cases() {
@@ -116,7 +141,17 @@ TEST_P(Info, FiguresAndBinary) {
   lines.push_back("used length: " + std::to_string(want.size()));
   lines.push_back("filled bytes: " + std::to_string(filled));
   if (trx) lines.push_back("checksum: " + Hex8(TrxChecksum(ImageBinary(c.Chunks, c.Base, c.Size))) + " at 0xF7FFC");
+  const std::string stream = ChecksumStream(want, c.Base == 0x08000000 && c.Size == 0xB0000);
+  lines.push_back("image CRC-32: " + Crc32Text(Crc32(stream.data(), stream.size())));
+  lines.push_back("image SHA-256: " + Sha256Hex(stream));
   for (const std::string& line : lines) EXPECT_NE(r.Out.find(line + "\n"), std::string::npos) << line << "\nin:\n" << r.Out;
+  // The JSON object carries the same checksums.
+  args.push_back("--json");
+  const TQmssResult json = dir.Run(args);
+  for (const std::string& field :
+       {"\"image_crc32\":\"" + Crc32Text(Crc32(stream.data(), stream.size())) + "\"",
+        "\"image_sha256\":\"" + Sha256Hex(stream) + "\""})
+    EXPECT_NE(json.Out.find(field), std::string::npos) << field << "\nin:\n" << json.Out;
 
   const std::string got = dir.Read("out.bin");
   const std::string wanted(want.begin(), want.end());

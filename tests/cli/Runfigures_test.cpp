@@ -75,7 +75,9 @@ TEST_P(RunFigures, TheDoneEventTheRecordAndTheLogAgree) {
   std::snprintf(seconds, sizeof seconds, "%.1f", done["seconds"].toDouble());
   EXPECT_EQ(record["seconds"].toDouble(), done["seconds"].toDouble());
   const std::string log = dir.Read("LOG.TXT");
-  EXPECT_NE(log.find(sim.Port() + ": " + c.Logged + ", " + seconds + " s\r\n"), std::string::npos)
+  // A firmware download's line goes on with the image's checksums.
+  const std::string end = c.Command[0] == "download" ? ", image CRC-32 " : "\r\n";
+  EXPECT_NE(log.find(sim.Port() + ": " + c.Logged + ", " + seconds + " s" + end), std::string::npos)
       << "want \"" << c.Logged << ", " << seconds << " s\" in\n" << log;
 }
 

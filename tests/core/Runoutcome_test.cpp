@@ -100,7 +100,7 @@ TEST(RunVerdict, OneWordForEachEnding) {
 }
 
 TEST(RunEndLine, NamesTheRunAndHowItEnded) {
-  TRunLabel label{OpSwDlK7310, "Software Download - K7310", "total.hex", "COM7", true, "bytes"};
+  TRunLabel label{OpSwDlK7310, "Software Download - K7310", "total.hex", "COM7", true, "bytes", std::nullopt};
   TRunEnd end;
   end.Outcome = CmPhase::Failed;
   end.Failure = "the device stopped answering at Display 28%: check the cable and the power";
@@ -111,6 +111,11 @@ TEST(RunEndLine, NamesTheRunAndHowItEnded) {
             "28%: check the cable and the power, 2816 bytes, 42.0 s\r\n");
   end.Outcome = CmPhase::Done;
   EXPECT_EQ(RunEndLine(label, end), "Run ended: Software Download - K7310, total.hex, COM7: verified, 2816 bytes, 42.0 s\r\n");
+  // A firmware download's image: its checksums end the line.
+  label.ImageSums = TImageChecksum{0x23CE8DD8, "383233cc", 8};
+  EXPECT_EQ(RunEndLine(label, end),
+            "Run ended: Software Download - K7310, total.hex, COM7: verified, 2816 bytes, 42.0 s, image CRC-32 "
+            "23CE8DD8, SHA-256 383233cc\r\n");
 }
 
 TEST(RunRecord, OneJsonLineWithEveryFieldInItsOrder) {
@@ -121,6 +126,7 @@ TEST(RunRecord, OneJsonLineWithEveryFieldInItsOrder) {
   r.Operation = RecordOperationOf(OpSwDlK7310);
   r.File = "C:\\fw\\total.hex";
   r.Sha256 = "9f2c";
+  r.ImageSha256 = "3832";
   r.Outcome = "failed";
   r.Bytes = 0;
   r.Seconds = 60.04;
@@ -128,7 +134,7 @@ TEST(RunRecord, OneJsonLineWithEveryFieldInItsOrder) {
   EXPECT_EQ(RecordLine(r),
             "{\"time\":\"2026-12-13T12:04:05+01:00\",\"station\":\"line3-pc\",\"port\":\"COM12\","
             "\"operation\":\"download k7310\",\"file\":\"C:\\\\fw\\\\total.hex\",\"sha256\":\"9f2c\","
-            "\"outcome\":\"failed\",\"bytes\":0,\"seconds\":60.0,"
+            "\"image_sha256\":\"3832\",\"outcome\":\"failed\",\"bytes\":0,\"seconds\":60.0,"
             "\"cause\":\"no answer from the scale's boot loader within 1 min: \\\"power\\\" the scale\"}\n");
   EXPECT_EQ(RecordOperationOf(OpSwDlTrx5170), "download trx5170l");
   EXPECT_EQ(RecordOperationOf(OpParDl), "params send");

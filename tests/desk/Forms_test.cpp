@@ -10,6 +10,7 @@
 #include "desk/Barcolours.h"
 #include "desk/Fdlgconfig.h"
 #include "desk/Form.h"
+#include "desk/Framerunhistory.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
 #include "desk/Frametooltotalhex.h"
@@ -41,6 +42,8 @@ TEST_F(DeskTest, EachFormNamesItsControlsOnceAndWiresEachToAHandler) {
   ExpectWired(SerSwDlForm(DownloadView()));
   Form->MITotalHexFileClick();
   ExpectWired(TotalHexForm(ToolView()));
+  Form->MIViewRunHistoryClick();
+  ExpectWired(RunHistoryForm(*dynamic_cast<TFrRunHistory*>(Form->CurrentView())));
   Form->SelectConnection(0, false, true);
   ASSERT_TRUE(WaitForRestart());
   ExpectWired(StartForm(StartView()));

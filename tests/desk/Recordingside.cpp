@@ -45,8 +45,14 @@ void TRecordingSide::Choose(const std::string& control, int index) {
   row->Change(index);
 }
 
+void TRecordingSide::Drop(const std::string& file) {
+  ASSERT_TRUE(Design.Drop) << "the form " << Design.Name << " takes no drops";
+  Design.Drop(file);
+}
+
 std::string TRecordingSide::Cell(const std::string& control, int col, int row) {
   const TControlState& c = State(control);
+  if (c.RowCells && row >= 1) return row < c.Rows ? c.RowCells(col, row) : std::string();
   const auto found = c.Cells.find({col, row});
   return found == c.Cells.end() ? std::string() : found->second;
 }
@@ -90,18 +96,23 @@ void TRecordingSide::GridLayout(const std::string& control, const std::vector<TG
   c.Cells.clear();
   for (size_t i = 0; i < columns.size(); ++i) c.Cells[{static_cast<int>(i), 0}] = columns[i].Header;
   c.Dump = false;
+  c.RowCells = nullptr;
 }
 
 void TRecordingSide::GridSetRowCount(const std::string& control, int rows) {
   TControlState& c = State(control);
   c.Rows = rows;
   c.Dump = false;
+  c.RowCells = nullptr;
   for (auto i = c.Cells.begin(); i != c.Cells.end();) i = i->first.second >= rows ? c.Cells.erase(i) : std::next(i);
 }
 
 void TRecordingSide::GridSetCell(const std::string& control, int col, int row, const std::string& text) {
   TControlState& c = State(control);
-  if (row > 0) c.Dump = false;
+  if (row > 0) {
+    c.Dump = false;
+    c.RowCells = nullptr;
+  }
   c.Cells[{col, row}] = text;
 }
 
@@ -109,9 +120,19 @@ void TRecordingSide::GridShowHexDump(const std::string& control, std::function<i
                                      int32_t length) {
   TControlState& c = State(control);
   c.Dump = true;
+  c.RowCells = nullptr;
   c.DumpBase = base;
   c.DumpLength = length;
   c.Rows = length < 0 ? 2 : length / 16 + 2;
+}
+
+void TRecordingSide::GridShowRows(const std::string& control, int rowCount,
+                                  std::function<std::string(int col, int row)> cell) {
+  TControlState& c = State(control);
+  c.Dump = false;
+  c.Rows = rowCount;
+  for (auto i = c.Cells.begin(); i != c.Cells.end();) i = i->first.second > 0 ? c.Cells.erase(i) : std::next(i);
+  c.RowCells = std::move(cell);
 }
 
 void TRecordingMenus::Build(const std::vector<TMenuRow>& rows) {

@@ -39,6 +39,8 @@ struct TControlState {
   bool Dump = false;
   int32_t DumpBase = 0;
   int32_t DumpLength = 0;
+  // Rows on demand (GridShowRows): the body's cells, as the toolkit asks.
+  std::function<std::string(int col, int row)> RowCells;
   TBarState Bar;
 };
 
@@ -48,11 +50,15 @@ class TRecordingSide : public TWidgetSide {
 
   // The control's state; a name the form does not have fails the test.
   TControlState& operator[](const std::string& control) { return State(control); }
+  // A cell as the grid shows it: as set, or asked of rows on demand.
   std::string Cell(const std::string& control, int col, int row);
   // The user's click on a button, or pick of an entry in a combo box or
   // radio group: the form's handler runs.
   void Click(const std::string& control);
   void Choose(const std::string& control, int index);
+  // A file dropped on the form: its drop handler runs (a form without one
+  // fails the test).
+  void Drop(const std::string& file);
   const TForm& Form() const { return Design; }
   // Text widths of a fixed font: 6 pixels a character.
   static constexpr int CharWidth = 6;
@@ -81,6 +87,8 @@ class TRecordingSide : public TWidgetSide {
   void GridSetCell(const std::string& control, int col, int row, const std::string& text) override;
   void GridShowHexDump(const std::string& control, std::function<int32_t(int32_t)> byteAt, int32_t base,
                        int32_t length) override;
+  void GridShowRows(const std::string& control, int rowCount,
+                    std::function<std::string(int col, int row)> cell) override;
   void ShowBar(const std::string& control, const TBarState& bar) override { State(control).Bar = bar; }
 
   std::map<std::string, TControlState> Controls;

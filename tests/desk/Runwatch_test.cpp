@@ -14,6 +14,8 @@
 
 #include "core/Model.h"
 #include "core/Operations.h"
+#include "core/Crc32.h"
+#include "core/Imagechecksum.h"
 #include "core/Sha256.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Progresstext.h"
@@ -258,6 +260,17 @@ TEST_F(RunWatchTest, OneBarOverTheWholeRunWithAConnectInTheMiddle) {
   EXPECT_EQ(records[0]["operation"].toString(), "download k7310");
   EXPECT_EQ(records[0]["file"].toString().toStdString(), Path("fw.hex"));
   EXPECT_EQ(records[0]["sha256"].toString().toStdString(), Sha256Hex(ReadFile("fw.hex")));
+  // The image's: each processor's bytes without their erased end (the
+  // counting bytes end in 0xFF in both parts), one after the other.
+  std::string image;
+  for (int b : Counting(0x3FF)) image += static_cast<char>(b);
+  for (int b : Counting(0x1FF)) image += static_cast<char>(b);
+  EXPECT_EQ(records[0]["image_sha256"].toString().toStdString(), Sha256Hex(image));
+  EXPECT_NE(ReadFile("LOG.TXT").find("verified, 1536 bytes, "), std::string::npos);
+  EXPECT_NE(ReadFile("LOG.TXT").find(" s, image CRC-32 " + Crc32Text(Crc32(image.data(), image.size())) +
+                                     ", SHA-256 " + Sha256Hex(image) + "\r\n"),
+            std::string::npos)
+      << ReadFile("LOG.TXT");
   EXPECT_EQ(records[0]["outcome"].toString(), "verified");
   EXPECT_EQ(records[0]["bytes"].toInt(), 0x600);
   EXPECT_EQ(records[0]["cause"].toString(), "");

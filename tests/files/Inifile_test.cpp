@@ -96,6 +96,19 @@ TEST_F(IniFile, NewSectionGoesToTheEndOfTheFile) {
             "[Software Download - K7310]\r\nBAUDRATE=19200\r\nPARITY=N\r\n");
 }
 
+// The key's line goes, whatever the case it is written in; the lines around
+// it, the next section's included, stay where they were.
+TEST_F(IniFile, DeleteKeyTakesOutItsLineAlone) {
+  Store("[RECENT]\nK-1=a.hex\nk-2=b.hex\n[B]\nk-2=keep\n");
+  TIniFile ini(Path);
+  EXPECT_TRUE(ini.DeleteKey("recent", "K-2"));
+  EXPECT_TRUE(ini.DeleteKey("RECENT", "K-3")) << "a key that is not there";
+  EXPECT_TRUE(ini.DeleteKey("NONE", "K-1")) << "a section that is not there";
+  ASSERT_TRUE(ini.WriteString("B", "k-3", "new"));
+  EXPECT_EQ(Load(), "[RECENT]\r\nK-1=a.hex\r\n[B]\r\nk-2=keep\r\nk-3=new\r\n");
+  EXPECT_EQ(TIniFile(Path).ReadString("RECENT", "K-2", "gone"), "gone");
+}
+
 TEST_F(IniFile, EmptySectionGetsItsFirstKeyRightAfterTheHeader) {
   Store("[A]\n\n[B]\nk=1\n");
   TIniFile ini(Path);

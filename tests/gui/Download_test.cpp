@@ -428,7 +428,9 @@ INSTANTIATE_TEST_SUITE_P(
                     TClearAction::Operation}),
     [](const ::testing::TestParamInfo<OutcomeCase>& param) { return std::string(param.param.Name); });
 
-TEST_F(GuiTest, OpeningAFileDuringADownloadLoadsItAndStopsTheRun) {
+// As every action that ends a run, it asks first (tests/desk/Drop_test.cpp
+// has the answer No).
+TEST_F(GuiTest, OpeningAFileDuringADownloadAsksThenLoadsItAndStopsTheRun) {
   StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\n");
   TQtFormView& w = Widgets(DownloadView());
   WriteFile("a.hex", HexText(0x08000000, Counting(16)));
@@ -438,7 +440,9 @@ TEST_F(GuiTest, OpeningAFileDuringADownloadLoadsItAndStopsTheRun) {
   w.Button("bDownload")->click();
   ASSERT_EQ(w.Button("bDownload")->text(), "Abort");
   Dialogs.OpenNames.push_back(Path("b.hex"));
+  Dialogs.Answers.push_back(mbYes);
   w.Button("bOpen")->click();
+  EXPECT_TRUE(Dialogs.Shown("Abort download?"));
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(w.Grid("sgBinData")->Cell(1, 1), "50");
   EXPECT_EQ(w.Button("bDownload")->text(), "Download");

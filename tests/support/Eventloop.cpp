@@ -38,11 +38,15 @@ void ServeOnce() {
 bool RunUntilByClock(TFakeClock& clock, const std::function<bool()>& pred, int timeoutMs) {
   const TClock::Time end = clock.Now() + std::chrono::milliseconds(timeoutMs);
   TClock::Time last = clock.Now();
-  Clock::time_point lastMove = Clock::now();
+  const Clock::time_point started = Clock::now();
+  Clock::time_point lastMove = started;
   int still = 0;
   while (!pred()) {
     const TClock::Time now = clock.Now();
-    if (now > end) return pred();
+    // The fake time is up; but a thread the test waits for may not have run
+    // at all on a loaded machine while the clock moved on, so it gets some
+    // real time as well.
+    if (now > end && Clock::now() - started > TWaitsByClock::StillFor) return pred();
     if (now != last) {
       last = now;
       lastMove = Clock::now();

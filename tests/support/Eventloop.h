@@ -28,7 +28,8 @@ class TExtraPump {
 class TFakeClock;
 
 // While one lives, RunUntil goes by clock instead of real time: a wait gives
-// up once the fake time has moved on by its time-out, or once it has served
+// up once the fake time has moved on by its time-out (and StillFor has
+// passed in real time), or once it has served
 // StillPasses passes (and StillFor) without the clock moving (nothing moves it any more:
 // the test is stuck). A hung test on a fake clock then ends in a moment, not
 // after its time-out in real time. A fixture on a fake clock holds one (the

@@ -41,6 +41,7 @@
 #include "comm/K7310map.h"
 #include "comm/Runstatus.h"
 #include "core/Operations.h"
+#include "desk/Framerunhistory.h"
 #include "desk/Framestart.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Frametooltotalhex.h"
@@ -339,6 +340,13 @@ int RunScreenshots(const QString& folder) {
   WriteHexFile(dir + "/ethernet_v5.hex", 0x08000000, SampleImage(0x700, 4));
   WriteText(dir + "/scale.txt", ParameterLines);
   WriteHexFile(dir + "/trx5170l.hex", 0x000E0000, SampleImage(0x16000, 6));
+  // Runs of the days before, as the working folder's run record holds them;
+  // the runs below follow them.
+  WriteText(dir + "/RUNS.JSONL",
+            {R"({"time":"2026-12-10T09:12:44+01:00","station":"service-laptop","port":"COM7","operation":"download k7310","file":"/home/tech/fw/Tmain_v11.hex","sha256":"5d41402abc4b2a76b9719d911017c592ae7a8c2b5e1f3d4c6b7a8e9f0a1b2c3d","image_sha256":"2c26b46b68ffc68ff99b453c1d30413413422d706483bfa0f98a5e886266e7ae","outcome":"verified","bytes":10403,"seconds":14.2,"cause":""})",
+             R"({"time":"2026-12-10T09:31:02+01:00","station":"service-laptop","port":"COM7","operation":"params send","file":"/home/tech/fw/scale.txt","sha256":"7d865e959b2466918c9863afca942d0fb89d7c9ac0c99bafc3749504ded97730","image_sha256":"","outcome":"done","bytes":412,"seconds":3.1,"cause":""})",
+             R"({"time":"2026-12-11T14:05:37+01:00","station":"service-laptop","port":"COM3","operation":"download k7310","file":"/home/tech/fw/Tmain_v12.hex","sha256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08","image_sha256":"fcde2b2edba56bf408601fb721fe9b5c338d10ee429ea04fae5511b68fbf8fb9","outcome":"failed","bytes":2816,"seconds":42.0,"cause":"the device stopped answering at Display 28%: check the cable and the power; the device holds an incomplete firmware"})",
+             R"({"time":"2026-12-11T14:09:15+01:00","station":"service-laptop","port":"COM3","operation":"download k7310","file":"/home/tech/fw/Tmain_v12.hex","sha256":"9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08","image_sha256":"fcde2b2edba56bf408601fb721fe9b5c338d10ee429ea04fae5511b68fbf8fb9","outcome":"verified","bytes":10403,"seconds":14.6,"cause":""})"});
 
   TUnattendedDialogs dialogs;
   SetDialogs(&dialogs);
@@ -582,6 +590,19 @@ int RunScreenshots(const QString& folder) {
     // The settings dialog from View, Settings (operation 4: parity).
     failures += CaptureModal(main.Menus().Action("MIViewSettings"), [&main] { return main.OpenDialog(); },
                              out + "/settings.png", "Configuration");
+
+    // View, Run history: the runs above, newest first, after those of the
+    // days before; then back to the download view with its Close button.
+    main.Menus().Action("MIViewRunHistory")->trigger();
+    if (!dynamic_cast<TFrRunHistory*>(main.Logic().CurrentView())) {
+      std::printf("FAILED run-history.png: View, Run history shows no history\n");
+      ++failures;
+    } else {
+      failures += !Capture(&main, out + "/run-history.png");
+      Widgets(*main.Logic().CurrentView()).Button("bClose")->click();
+      WaitForRestart(main);
+    }
+    w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
 
     // Back to the start view with the idle channel's pose.
     Choose(w->Combo("cbConnectionType"), 0);

@@ -114,6 +114,30 @@ TEST(Stringgrid, StoredCellsAfterADumpAndTheHeaderRow) {
   EXPECT_EQ(ListViewColumnText(grid.ListView(), 0), "Main");
 }
 
+// The run history's rows: asked for as they come into view, 10,000 of them;
+// a row count below two keeps the blank row of an empty grid.
+TEST(Stringgrid, RowsWorkedOutOnDemand) {
+  TTestWindow window;
+  TStringGrid grid(window.Handle(), 0, 0, 992, 300);
+  grid.Layout({{150, "Time"}, {64, "Port"}}, 2);
+  int asked = 0;
+  grid.ShowRows(10001, [&asked](int col, int row) {
+    ++asked;
+    return (col == 0 ? "run " : "COM") + std::to_string(row);
+  });
+  PumpMessages();
+  EXPECT_EQ(grid.RowCount(), 10001);
+  EXPECT_EQ(ListViewItemCount(grid.ListView()), 10000);
+  EXPECT_LT(asked, 1000) << "only the rows in sight";
+  EXPECT_EQ(ListViewColumnText(grid.ListView(), 0), "Time");
+  EXPECT_EQ(ListViewText(grid.ListView(), 0, 0), "run 1");
+  EXPECT_EQ(ListViewText(grid.ListView(), 9999, 1), "COM10000");
+  EXPECT_EQ(grid.Cell(1, 5000), "COM5000");
+  // A table after it: blank stored rows.
+  grid.SetRowCount(2);
+  EXPECT_EQ(ListViewText(grid.ListView(), 0, 0), "");
+}
+
 TEST(Memo, SharedLinesAndAppendedLinesAreShownInOrder) {
   TTestWindow window;
   TMemo memo(window.Handle(), 16, 184, 337, 489);

@@ -46,8 +46,10 @@ TEST_F(MainWindowTest, TheWindowHasItsTitleSizeAndMenusAndShowsTheStartView) {
     int ViewItems;
   };
   const Case cases[] = {
-      {"TOOLMENU=0\r\n", {"&File", "&View", "&Help"}, 1},
-      {"TOOLMENU=1\r\n", {"&File", "&View", "&Tools", "&Help"}, 3},
+      // View: Run history, a separator, Settings; with TOOLMENU=1 Software
+      // download first.
+      {"TOOLMENU=0\r\n", {"&File", "&View", "&Help"}, 3},
+      {"TOOLMENU=1\r\n", {"&File", "&View", "&Tools", "&Help"}, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Ini);

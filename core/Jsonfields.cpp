@@ -1,6 +1,8 @@
-#include "cli/Jsonfields.h"
+#include "core/Jsonfields.h"
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -63,10 +65,9 @@ bool SkipValue(const std::string& s, size_t& at) {
   return false;
 }
 
-}  // namespace
-
-bool ReadJsonFields(const std::string& line, std::map<std::string, std::string>& fields) {
-  fields.clear();
+// Walks the object's top-level fields in order until visit says stop
+// (false); false when the line is no JSON object of the shape read.
+bool WalkFields(const std::string& line, const std::function<bool(std::string& key, std::string& value)>& visit) {
   size_t at = 0;
   SkipBlanks(line, at);
   if (at >= line.size() || line[at] != '{') return false;
@@ -90,7 +91,7 @@ bool ReadJsonFields(const std::string& line, std::map<std::string, std::string>&
       value = line.substr(from, at - from);
       while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
     }
-    fields[key] = value;
+    if (!visit(key, value)) return true;
     SkipBlanks(line, at);
     if (at < line.size() && line[at] == ',') {
       ++at;
@@ -99,4 +100,25 @@ bool ReadJsonFields(const std::string& line, std::map<std::string, std::string>&
     return at < line.size() && line[at] == '}';
   }
   return false;
+}
+
+}  // namespace
+
+bool ReadJsonFields(const std::string& line, std::map<std::string, std::string>& fields) {
+  fields.clear();
+  return WalkFields(line, [&fields](std::string& key, std::string& value) {
+    fields[key] = std::move(value);
+    return true;
+  });
+}
+
+bool JsonFieldOf(const std::string& line, const std::string& key, std::string& value) {
+  bool found = false;
+  WalkFields(line, [&](std::string& k, std::string& v) {
+    if (k != key) return true;
+    value = std::move(v);
+    found = true;
+    return false;
+  });
+  return found;
 }
