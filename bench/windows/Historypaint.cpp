@@ -48,7 +48,7 @@ class TQuietChannel : public CmBase {
 class TNoDialogs : public TDialogs {
  public:
   TMsgButton MessageBox(const std::string& text, const std::string&, TMsgIcon, int buttons,
-                        TMsgButton = mbNone) override {
+                        TMsgButton = mbNone, TBoxCloser* = nullptr) override {
     std::fprintf(stderr, "winhistorypaint: unexpected message \"%s\"\n", text.c_str());
     return buttons & mbYes ? mbYes : mbOK;
   }

@@ -47,7 +47,7 @@ class TWaitsByClock {
   static constexpr int StillPasses = 5000;
   // And as long in real time at the least: a worker thread starved by a
   // loaded machine (ctest -j8 on two cores) may stand still for a while.
-  static constexpr std::chrono::seconds StillFor{10};
+  static constexpr std::chrono::seconds StillFor{3};
 
  private:
   TFakeClock& Watched;

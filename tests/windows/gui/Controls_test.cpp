@@ -145,7 +145,9 @@ TEST_F(ControlsTest, AnEntryPassedOverInTheDroppedListAndGivenUpIsNoChoice) {
     c.Close();
     EXPECT_FALSE(SendMessageA(box, CB_GETDROPPEDSTATE, 0, 0));
     const int shown = static_cast<int>(SendMessageA(box, CB_GETCURSEL, 0, 0));
-    if (c.Shown >= 0) EXPECT_EQ(shown, c.Shown);
+    if (c.Shown >= 0) {
+      EXPECT_EQ(shown, c.Shown);
+    }
     EXPECT_EQ(picked, shown == 0 ? std::vector<int>{} : std::vector<int>{shown}) << "the logic hears what the box shows";
     EXPECT_EQ(controls.ItemIndex("cbMode"), shown);
   }

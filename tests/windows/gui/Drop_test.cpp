@@ -4,12 +4,14 @@
 // first file as Open does; the other views take no drops.
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "desk/Framerunhistory.h"
+#include "desk/Mainform.h"
 #include "tests/support/Hexwriter.h"
 #include "tests/windows/gui/Mainfixture.h"
 #include "win/Memo.h"
