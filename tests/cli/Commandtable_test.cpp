@@ -68,7 +68,9 @@ TEST(CommandTable, EveryRowsOptionsParseAndShowInItsHelp) {
     EXPECT_TRUE(parsed.Parse({}, OptionsOf(row), error)) << error;
     const std::string help = CommandHelp(row);
     for (const TCliOption& option : OptionsOf(row)) {
-      if (option.Help) EXPECT_NE(help.find(LongName(option.Names)), std::string::npos) << option.Names;
+      if (option.Help) {
+        EXPECT_NE(help.find(LongName(option.Names)), std::string::npos) << option.Names;
+      }
     }
     // A hidden option stays out of the help.
     EXPECT_EQ(help.find("--worker"), std::string::npos);

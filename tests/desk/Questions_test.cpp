@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoneCase{"Close", [](RunningTest& run) { run.Form->MIFileExitClick(); },
                  "A download is running: closing now leaves the device with an incomplete firmware. Close anyway?",
                  false, "Close communication?"}),
-    [](const ::testing::TestParamInfo<GoneCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<GoneCase>& p) { return std::string(p.param.Name); });
 
 // Closing while a firmware download runs says what that leaves on the
 // device, No being the default; otherwise it asks as ever.
@@ -348,4 +348,4 @@ INSTANTIATE_TEST_SUITE_P(
                        mbNo},
         CloseWhileCase{"K7310Idle", OpSwDlK7310, false, "Close communication?", mbNone},
         CloseWhileCase{"ParametersRunning", OpParDl, true, "Close communication?", mbNone}),
-    [](const ::testing::TestParamInfo<CloseWhileCase>& info) { return std::string(info.param.Name); });
+    [](const ::testing::TestParamInfo<CloseWhileCase>& p) { return std::string(p.param.Name); });

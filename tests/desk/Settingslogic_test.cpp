@@ -99,7 +99,9 @@ TEST_P(LineSettingTest, BaudRateAndParityShowWhereSelectableWithTheValueInForce)
   EXPECT_EQ(Shown["cbParity"].Visible, c.Parity);
   EXPECT_EQ(Shown["lParity"].Visible, c.Parity);
   EXPECT_EQ(Shown["lLineOf"].Visible, c.Baud || c.Parity) << "whose line it is";
-  if (c.Baud || c.Parity) EXPECT_EQ(Shown["lLineOf"].Text, "for Software Download - K7310");
+  if (c.Baud || c.Parity) {
+    EXPECT_EQ(Shown["lLineOf"].Text, "for Software Download - K7310");
+  }
   if (c.Baud) {
     EXPECT_EQ(Shown["cbBaudRate"].Items, c.BaudItems);
     EXPECT_EQ(Shown["cbBaudRate"].ItemIndex, c.BaudIndex);
