@@ -60,7 +60,8 @@ int8_t CmLink7310::PerformLink(int8_t state) {
     return S.GoCommandAck;
   }
   if (state == S.GoCommandAck)
-    return Acknowledged(SwDl7310Log::GoCommand) ? S.GoAddress : Retry(S.GoCommand, CmNextFrame::Address);
+    // A refusal counts towards read protection: a protected boot loader refuses Go.
+    return Acknowledged(SwDl7310Log::GoCommand) ? S.GoAddress : Retry(S.GoCommand, CmNextFrame::Address, true);
   if (state == S.GoAddress) {
     SendAddress(FlashBase);
     return S.GoAddressAck;
@@ -79,6 +80,9 @@ int8_t CmLink7310::PerformLink(int8_t state) {
   // The final reboot: no log lines, no retry limit.
   if (state == S.FinalEscape) {
     Pause(ConnectPauseMs);
+    // A processor left in its boot loader (read protection refuses Go) keeps
+    // the line until the route drops: ESC is for the main processor's program.
+    if (LineMayBeRouted) WaitForRouteRelease();
     SendBytes({Escape});
     return S.FinalEscapeReply;
   }
@@ -119,12 +123,19 @@ bool CmLink7310::ShownLinkState(int8_t state, CmShownState& shown) const {
 
 int8_t CmLink7310::SendConnectByte() {
   Pause(ConnectPauseMs);
+  // The connect is how a route in doubt is made certain again.
+  RouteInDoubt = false;
+  Withheld = false;
   if (Processor == 1 || Routed) {
     SendBytes({K7310Byte::Sync});
   } else {
     // A route byte whose echo was lost has taken the line all the same, and
     // the processor behind it ignores the next one: let the route drop first.
-    if (LineMayBeRouted) WaitForRouteRelease();
+    if (LineMayBeRouted) {
+      WaitForRouteRelease();
+      // What came before belongs to the processor the line reached then.
+      if (!Port.DiscardInput()) throw ECommError(CommText::CouldNotReadStx);
+    }
     LineMayBeRouted = true;
     SendBytes({K7310Byte::Route(Processor)});
   }
@@ -135,6 +146,8 @@ int8_t CmLink7310::TakeConnectReply() {
   using namespace K7310Byte;
   const int reply = ReadByte();
   const bool behindMain = Processor > 1;
+  // The 0x7F after the route echo came too late to be sent: route again.
+  if (Withheld) return Reroute(S.RouteCheck);
   if (reply < 0) return ConnectFailed(false);
   if (reply == Asleep) {
     if (!behindMain) {
@@ -151,7 +164,9 @@ int8_t CmLink7310::TakeConnectReply() {
     return S.Connect;
   }
   if ((reply == Ack || reply == Nack) && (!behindMain || Routed)) {
-    RetryCount = 0;
+    // Routed again in the middle of a part, the failures since the last
+    // reset point still count.
+    if (ResumeState == 0) RetryCount = 0;
     if (!behindMain) {
       ConnectFailures = 0;
       return ProcessorOpened();
@@ -209,8 +224,29 @@ int8_t CmLink7310::CheckRoute() {
       return Retry(S.RouteCheck, next);
   }
   ConnectFailures = 0;
+  if (ResumeState != 0) {
+    const int8_t resume = ResumeState;
+    ResumeState = 0;
+    return resume;
+  }
   RetryCount = 0;
   return ProcessorOpened();
+}
+
+int8_t CmLink7310::Reroute(int8_t resume) {
+  if (resume != S.RouteCheck) ResumeState = resume;
+  char line[96];
+  std::snprintf(line, sizeof line, "Route to %s may have dropped: routed again\r\n", ProcessorName().c_str());
+  Model.Host().LogWrite(line);
+  Routed = false;
+  // LineMayBeRouted stays set: the connect waits until the route has
+  // dropped for certain, so that the route byte reaches the main
+  // processor's program.
+  return S.Connect;
+}
+
+bool CmLink7310::RouteMayHaveDropped(TClock::Time lastActivity) const {
+  return Routed && LineMayBeRouted && Clock().Now() - lastActivity >= std::chrono::milliseconds(RouteGuardMs);
 }
 
 // The main processor's boot loader took a connect meant for another: its
@@ -296,7 +332,25 @@ void CmLink7310::Append(uint8_t b) {
 
 void CmLink7310::AppendChecksum() { Append(Checksum); }
 
-void CmLink7310::SendFrame() { WritePort(TxBuffer, static_cast<size_t>(TxLength)); }
+void CmLink7310::SendFrame() { Send(TxBuffer, static_cast<size_t>(TxLength)); }
+
+// Every frame to a routed processor passes here: the one place that keeps
+// frames from a route that may have dropped. The line's last use is taken at
+// its earliest (Port.EarliestLineActivity), and looked at again once the
+// driver has the bytes, since a host starved during the write may have sent
+// them later than it looked.
+void CmLink7310::Send(const uint8_t* bytes, size_t count) {
+  const TClock::Time lastActivity = Port.EarliestLineActivity();
+  if (!RouteInDoubt && RouteMayHaveDropped(lastActivity)) RouteInDoubt = true;
+  if (RouteInDoubt && Routed) {
+    Withheld = true;
+    return;
+  }
+  size_t written = 0;
+  if (!Port.Write(bytes, count, written)) throw ECommError(CommText::CouldNotTransmit);
+  if (RouteMayHaveDropped(lastActivity)) RouteInDoubt = true;
+  if (!Port.Flush()) throw ECommError(CommText::CouldNotFlush);
+}
 
 void CmLink7310::SendBytes(std::initializer_list<uint8_t> bytes) {
   TxLength = 0;
@@ -327,6 +381,7 @@ void CmLink7310::SendWakeUp() {
 }
 
 int CmLink7310::ReadByte() {
+  if (Withheld) return -1;
   uint8_t b = 0;
   return ReadPort(&b, 1, CommText::CouldNotReadStx) == 1 ? b : -1;
 }
@@ -335,10 +390,16 @@ bool CmLink7310::Acknowledged(const TAwaitedReply& reply) {
   LastReply = ReadByte();
   if (LastReply == K7310Byte::Ack) return true;
   LogFailedReply(reply, LastReply);
+  // A route byte or 0x16 is the main processor's program answering: the
+  // route has dropped and a byte of ours may have routed the line elsewhere.
+  if (Routed && (LastReply == K7310Byte::Asleep ||
+                 (LastReply >= K7310Byte::FirstRoute && LastReply <= K7310Byte::LastRoute)))
+    RouteInDoubt = true;
   return false;
 }
 
 void CmLink7310::LogFailedReply(const TAwaitedReply& reply, int got) {
+  if (Withheld) return;  // nothing was asked
   if (got < 0) {
     LogLine(reply.TimeoutText);
     return;
@@ -349,12 +410,23 @@ void CmLink7310::LogFailedReply(const TAwaitedReply& reply, int got) {
 }
 
 bool CmLink7310::ReadExactly(uint8_t* buffer, int32_t count, const char* countPrefix) {
+  if (Withheld) return false;
   const size_t got = ReadPort(buffer, static_cast<size_t>(count), CommText::CouldNotReadStx);
   if (static_cast<int32_t>(got) == count) return true;
   char counts[32];
   std::snprintf(counts, sizeof counts, "%d %d\r\n", static_cast<int>(got), static_cast<int>(count));
   LogLine(std::string(countPrefix) + counts);
   return false;
+}
+
+void CmLink7310::BeginConnect() {
+  Routed = false;
+  ConnectFailures = 0;
+  ConnectGotBytes = false;
+  RouteNotHeld = false;
+  RouteInDoubt = false;
+  Withheld = false;
+  ResumeState = 0;
 }
 
 void CmLink7310::Advance(int8_t next) {

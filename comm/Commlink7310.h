@@ -94,6 +94,15 @@ class CmLink7310 : public CmBase {
   // stopped or failed run; so does a route byte sent again after one whose
   // echo was lost.
   static constexpr int RouteReleaseMs = 2000;
+  // No frame goes to a processor behind the main processor once the line
+  // has been quiet this long: the route may drop at any moment after, and
+  // the main processor's program would take the frame's bytes (a route byte
+  // among them would route the line elsewhere). The link routes again and
+  // checks the route first. Half the fall-back time: a routed dialogue is
+  // never quiet for more than a pause of 100 ms plus an answer's wire time,
+  // unless a reply failed, and the other half covers a host starved between
+  // its look at the line and its write.
+  static constexpr int RouteGuardMs = 750;
   // The route check reads here: inside the main processor's 512 KiB, outside
   // the 64 KiB of the others, whose boot loaders refuse the address.
   static constexpr uint32_t RouteCheckAddress = K7310FlashBase + 0x10000;
@@ -185,6 +194,9 @@ class CmLink7310 : public CmBase {
   // Reads count bytes; a wrong count logs the count line.
   bool ReadExactly(uint8_t* buffer, int32_t count, const char* countPrefix);
 
+  // A new processor's connect: nothing of the last one's route or connects.
+  void BeginConnect();
+
   // Moves State_ on in the middle of a step, unless the host changed it.
   void Advance(int8_t next);
   // Waits until the line has been silent for RouteReleaseMs, counted from the
@@ -215,6 +227,15 @@ class CmLink7310 : public CmBase {
   int ConnectFailures = 0;
   bool ConnectGotBytes = false;
   bool RouteNotHeld = false;
+  // The route to Processor may have dropped (the line was quiet too long, or
+  // the main processor's program answered): no frame goes out until it is
+  // routed and checked again. Withheld: a frame has been held back since,
+  // so reads give nothing at once and no failed reply is logged or counted.
+  bool RouteInDoubt = false;
+  bool Withheld = false;
+  // The state a routed processor's dialogue goes on from once it is routed
+  // and checked again; 0: none, the processor is opened (ProcessorOpened).
+  int8_t ResumeState = 0;
   // Refusals in a row: of the route check's read, and of command pairs.
   int RouteRefusals = 0;
   int CommandRefusals = 0;
@@ -233,6 +254,14 @@ class CmLink7310 : public CmBase {
   // loader took the connect, and is left by starting its program again.
   int8_t RouteDidNotHold(bool inBootLoader);
   int8_t CheckRoute();
+  // The route may have dropped: route again, check the route, and go on
+  // from resume (the route check: from where the connect would have).
+  int8_t Reroute(int8_t resume);
+  // Whether a frame sent now to a routed processor might meet a route that
+  // has dropped, for a line last in use at lastActivity.
+  bool RouteMayHaveDropped(TClock::Time lastActivity) const;
+  // Writes bytes to the line, unless the route is in doubt (see RouteInDoubt).
+  void Send(const uint8_t* bytes, size_t count);
   int8_t ReleaseMainProcessor();
   int8_t TakeFinalEscapeReply();
   int8_t TakeFinalConnectReply();

@@ -16,9 +16,16 @@ constexpr size_t ProbeBytes = 264;
 }  // namespace
 
 int8_t CmLink7310::Retry(int8_t commandState, CmNextFrame next, bool commandPair) {
-  CommandRefusals = commandPair && LastReply == K7310Byte::Nack ? CommandRefusals + 1 : 0;
-  ++RetryCount;
-  if (RetryCount > MaxRetries) return TooManyFailures(next);
+  // A frame held back for a route in doubt is no failed reply.
+  if (!Withheld) {
+    CommandRefusals = commandPair && LastReply == K7310Byte::Nack ? CommandRefusals + 1 : 0;
+    ++RetryCount;
+    if (RetryCount > MaxRetries) return TooManyFailures(next);
+  }
+  // A reply that timed out leaves the line quiet for as long as a route
+  // lasts: the command goes again only once the route is certain.
+  if (RouteMayHaveDropped(Port.EarliestLineActivity())) RouteInDoubt = true;
+  if (RouteInDoubt) return Reroute(commandState);
   Pause(RetryPauseMs());
   Resync(next);
   return commandState;
@@ -94,7 +101,7 @@ int CmLink7310::Cancel(CmNextFrame next) {
 
 void CmLink7310::Probe() {
   std::vector<uint8_t> run(ProbeBytes, K7310Byte::Filler);
-  WritePort(run.data(), run.size());
+  Send(run.data(), run.size());
   Port.WaitUntilSent();
   // Every pair after the frame is refused; none at all: no boot loader
   // answers (the processor runs its program), nothing to bring in step.
@@ -127,6 +134,7 @@ std::vector<uint8_t> CmLink7310::Drain(int32_t expected) {
 }
 
 size_t CmLink7310::ReadWithin(uint8_t* buffer, size_t count, uint32_t ms) {
+  if (Withheld) return 0;
   const PortTimeouts normal = Port.Timeouts();
   PortTimeouts brief;
   brief.ReadTotalConstant = ms;

@@ -2,8 +2,9 @@
 // device: the route check before anything goes to a processor behind the
 // main processor, and its failure, which ends the run without a byte written
 // to the main processor; a late route echo read again; read protection
-// named; and a failed reply that costs one retry, with the bytes that bring
-// the line back in step with the boot loader.
+// named; a failed reply that costs one retry, with the bytes that bring
+// the line back in step with the boot loader; and a route made again when
+// it may have dropped in the middle of a part.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -207,5 +208,88 @@ TEST_P(ResyncTest, AFailedReplyCostsOneRetryAndTheLineComesBackInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, ResyncTest, ::testing::ValuesIn(ResyncCases()),
                          [](const ::testing::TestParamInfo<ResyncCase>& p) { return p.param.Name; });
+
+// A route lasts while the line carries bytes. Before a frame goes to a
+// processor behind the main processor on a line that has been quiet long
+// enough for the route to drop (a reply that came late as far as the host
+// can tell, or one that timed out), the link routes again and checks the
+// route, and then sends the command whose exchange it left.
+struct QuietCase {
+  const char* Name;
+  TReply Kind;
+  int DelayMs;  // the reply comes this late; 0: it is lost
+  const char* Log;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.Name; }
+
+class QuietLineTest : public K7310Link, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietLineTest, AQuietLineIsRoutedAndCheckedAgainBeforeTheNextFrame) {
+  const QuietCase& c = GetParam();
+  Device.FallBackAfterMs = 1500;
+  if (c.DelayMs > 0)
+    Device.Delay(c.Kind, 0, c.DelayMs);
+  else
+    Device.Change(c.Kind, 0, [](Bytes) { return Bytes{}; }, true);
+  TTestImage image;
+  image.Fill(3, 0, 300, 36);
+  const auto host = RunToEnd(image, ReadyText, 60000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), std::string(c.Log) + "Route to Loadcell communication may have dropped: routed again\r\n");
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(3));
+  EXPECT_EQ(Device.FallBacks(), 1);
+  EXPECT_EQ(Device.WritesAt(1) + Device.WritesAt(2) + Device.WritesAt(4), 0);
+
+  // The route byte went out once the route had dropped, and nothing but
+  // the connect and the route check came before the command sent again.
+  std::vector<TTraceChunk> again;
+  AppendTrace(again, D, {0x12});
+  AppendTrace(again, H, {0x7F});
+  AppendTrace(again, D, {0x79});
+  AppendRouteCheck(again);
+  AppendTrace(again, H, {0x31, 0xCE});
+  AppendTrace(again, D, {0x79});
+  AppendTrace(again, H, {0x08, 0x00, 0x00, 0x00, 0x08});
+  const std::vector<TTraceChunk> trace = Device.Trace();
+  auto first = std::search(trace.begin(), trace.end(), again.begin(), again.end());
+  ASSERT_NE(first, trace.end()) << ::testing::PrintToString(trace);
+  // The first connect's echo and the second: twice in all.
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), TTraceChunk{D, {0x12}}), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, QuietLineTest,
+    ::testing::Values(QuietCase{"WriteCommandAckLate", TReply::WriteCommand, 800, ""},
+                      QuietCase{"WriteCommandAckLost", TReply::WriteCommand, 0, "WrMemComm: Timeout\r\n"}),
+    [](const ::testing::TestParamInfo<QuietCase>& p) { return p.param.Name; });
+
+// The route dropped where the host could not see it (the line was quiet
+// for less than the guard allows; here the device drops it sooner): the
+// read command sent again after a refused length reaches the main
+// processor's program, whose 0x11 routes the line to the display and is
+// echoed. That echo in place of an acknowledge puts the route in doubt: the
+// link routes to the load-cell processor again instead of going on with
+// the display's boot loader.
+TEST_F(K7310Link, ARouteEchoInPlaceOfAnAcknowledgeRoutesAgain) {
+  Device.Change(TReply::ReadLength, 0, [this](Bytes) {
+    Device.FallBackAfterMs = 80;  // the retry's 100 ms pause outlasts the route
+    return Bytes{0x1F};
+  });
+  Device.Change(TReply::Route, 2, [this](Bytes normal) {
+    Device.FallBackAfterMs = 0;
+    return normal;
+  });
+  TTestImage image;
+  image.Fill(3, 0, 300, 37);
+  const auto host = RunToEnd(image, ReadyText, 60000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(),
+            "RdMemLen: No Ack: 1f\r\nRdMemComm: No Ack: 11\r\n"
+            "Route to Loadcell communication may have dropped: routed again\r\n");
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(3));
+  EXPECT_EQ(Device.WritesAt(1) + Device.WritesAt(2) + Device.WritesAt(4), 0);
+  EXPECT_EQ(Device.Count(TReply::Route), 3);  // the connect, the stray 0x11, the connect again
+}
 
 }  // namespace
