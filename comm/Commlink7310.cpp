@@ -70,6 +70,8 @@ int8_t CmLink7310::PerformLink(int8_t state) {
     if (!Acknowledged(SwDl7310Log::GoAddress)) return Retry(S.GoCommand, CmNextFrame::Started);
     // After a Go the device routes the line back to the main processor.
     LineMayBeRouted = false;
+    RouteProven = false;
+    CheckDue = false;
     return ProcessorStarted();
   }
   if (state == S.NextProcessor) {
@@ -123,9 +125,11 @@ bool CmLink7310::ShownLinkState(int8_t state, CmShownState& shown) const {
 
 int8_t CmLink7310::SendConnectByte() {
   Pause(ConnectPauseMs);
-  // The connect is how a route in doubt is made certain again.
-  RouteInDoubt = false;
+  // Whatever was known of a route, the connect starts it anew.
+  RouteProven = false;
+  CheckDue = false;
   Withheld = false;
+  RouteLost = false;
   if (Processor == 1 || Routed) {
     SendBytes({K7310Byte::Sync});
   } else {
@@ -146,8 +150,6 @@ int8_t CmLink7310::TakeConnectReply() {
   using namespace K7310Byte;
   const int reply = ReadByte();
   const bool behindMain = Processor > 1;
-  // The 0x7F after the route echo came too late to be sent: route again.
-  if (Withheld) return Reroute(S.RouteCheck);
   if (reply < 0) return ConnectFailed(false);
   if (reply == Asleep) {
     if (!behindMain) {
@@ -193,6 +195,8 @@ int8_t CmLink7310::ConnectFailed(bool gotBytes) {
 
 int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
   RouteNotHeld = true;
+  RouteProven = false;
+  CheckDue = false;
   LogLine(RouteNotHeldText() + "\r\n");
   ++ConnectFailures;
   Routed = false;
@@ -209,7 +213,12 @@ int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
 // processor refuses erase and write too.
 int8_t CmLink7310::CheckRoute() {
   CmNextFrame next = CmNextFrame::Command;
-  switch (ReadProbe(RouteCheckAddress, &SwDl7310Log::RouteCheckCommand, &SwDl7310Log::RouteCheckAddress, next)) {
+  Withheld = false;
+  Checking = true;
+  const TProbe probe =
+      ReadProbe(RouteCheckAddress, &SwDl7310Log::RouteCheckCommand, &SwDl7310Log::RouteCheckAddress, next);
+  Checking = false;
+  switch (probe) {
     case TProbe::AddressRefused:
       break;
     case TProbe::Answered:
@@ -224,6 +233,8 @@ int8_t CmLink7310::CheckRoute() {
       return Retry(S.RouteCheck, next);
   }
   ConnectFailures = 0;
+  RouteProven = true;
+  CheckDue = false;
   if (ResumeState != 0) {
     const int8_t resume = ResumeState;
     ResumeState = 0;
@@ -235,18 +246,31 @@ int8_t CmLink7310::CheckRoute() {
 
 int8_t CmLink7310::Reroute(int8_t resume) {
   if (resume != S.RouteCheck) ResumeState = resume;
-  char line[96];
-  std::snprintf(line, sizeof line, "Route to %s may have dropped: routed again\r\n", ProcessorName().c_str());
-  Model.Host().LogWrite(line);
+  Model.Host().LogWrite("Route to " + ProcessorName() + " may have dropped: routed again\r\n");
   Routed = false;
+  RouteProven = false;
+  CheckDue = false;
+  RouteLost = false;
+  // A connect that led nowhere all the same: a route that never holds
+  // ends the connects like any other.
+  RouteNotHeld = true;
+  ++ConnectFailures;
   // LineMayBeRouted stays set: the connect waits until the route has
   // dropped for certain, so that the route byte reaches the main
   // processor's program.
-  return S.Connect;
+  return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
 }
 
-bool CmLink7310::RouteMayHaveDropped(TClock::Time lastActivity) const {
-  return Routed && LineMayBeRouted && Clock().Now() - lastActivity >= std::chrono::milliseconds(RouteGuardMs);
+void CmLink7310::WatchQuiet(TClock::Time lastActivity) {
+  if (RouteProven && LineMayBeRouted && Clock().Now() - lastActivity >= std::chrono::milliseconds(RouteGuardMs)) {
+    RouteProven = false;
+    CheckDue = true;
+  }
+}
+
+void CmLink7310::WatchForMainProgram(int reply) {
+  using namespace K7310Byte;
+  if (Routed && (reply == Asleep || (reply >= FirstRoute && reply <= LastRoute))) RouteLost = true;
 }
 
 // The main processor's boot loader took a connect meant for another: its
@@ -277,6 +301,8 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
   LastReply = ReadByte();
   if (LastReply != Ack) {
     if (commandLog) LogFailedReply(*commandLog, LastReply);
+    // Its 0x11 went to the main processor's program, which routed the line.
+    WatchForMainProgram(LastReply);
     next = CmNextFrame::Address;
     return LastReply == Nack ? TProbe::Refused : TProbe::Failed;
   }
@@ -341,14 +367,16 @@ void CmLink7310::SendFrame() { Send(TxBuffer, static_cast<size_t>(TxLength)); }
 // them later than it looked.
 void CmLink7310::Send(const uint8_t* bytes, size_t count) {
   const TClock::Time lastActivity = Port.EarliestLineActivity();
-  if (!RouteInDoubt && RouteMayHaveDropped(lastActivity)) RouteInDoubt = true;
-  if (RouteInDoubt && Routed) {
-    Withheld = true;
-    return;
+  if (!Checking && !Resyncing) {
+    WatchQuiet(lastActivity);
+    if (CheckDue || RouteLost) {
+      Withheld = true;
+      return;
+    }
   }
   size_t written = 0;
   if (!Port.Write(bytes, count, written)) throw ECommError(CommText::CouldNotTransmit);
-  if (RouteMayHaveDropped(lastActivity)) RouteInDoubt = true;
+  WatchQuiet(lastActivity);
   if (!Port.Flush()) throw ECommError(CommText::CouldNotFlush);
 }
 
@@ -390,11 +418,7 @@ bool CmLink7310::Acknowledged(const TAwaitedReply& reply) {
   LastReply = ReadByte();
   if (LastReply == K7310Byte::Ack) return true;
   LogFailedReply(reply, LastReply);
-  // A route byte or 0x16 is the main processor's program answering: the
-  // route has dropped and a byte of ours may have routed the line elsewhere.
-  if (Routed && (LastReply == K7310Byte::Asleep ||
-                 (LastReply >= K7310Byte::FirstRoute && LastReply <= K7310Byte::LastRoute)))
-    RouteInDoubt = true;
+  WatchForMainProgram(LastReply);
   return false;
 }
 
@@ -424,9 +448,13 @@ void CmLink7310::BeginConnect() {
   ConnectFailures = 0;
   ConnectGotBytes = false;
   RouteNotHeld = false;
-  RouteInDoubt = false;
+  RouteProven = false;
+  CheckDue = false;
   Withheld = false;
+  RouteLost = false;
   ResumeState = 0;
+  Checking = false;
+  Resyncing = false;
 }
 
 void CmLink7310::Advance(int8_t next) {

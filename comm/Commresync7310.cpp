@@ -22,13 +22,20 @@ int8_t CmLink7310::Retry(int8_t commandState, CmNextFrame next, bool commandPair
     ++RetryCount;
     if (RetryCount > MaxRetries) return TooManyFailures(next);
   }
-  // A reply that timed out leaves the line quiet for as long as a route
-  // lasts: the command goes again only once the route is certain.
-  if (RouteMayHaveDropped(Port.EarliestLineActivity())) RouteInDoubt = true;
-  if (RouteInDoubt) return Reroute(commandState);
-  Pause(RetryPauseMs());
-  Resync(next);
-  return commandState;
+  if (RouteLost) return Reroute(commandState);
+  // A reply that timed out leaves the line quiet for about as long as a
+  // route lasts: the route is checked before the command goes again.
+  WatchQuiet(Port.EarliestLineActivity());
+  if (!Withheld) {
+    Pause(RetryPauseMs());
+    Resync(next);
+  }
+  if (!CheckDue) return commandState;
+  // The boot loader may wait for the frame held back: the check's frames
+  // end it, and a failed check brings the line in step as any failed reply.
+  if (commandState != S.RouteCheck) ResumeState = commandState;
+  Withheld = false;
+  return S.RouteCheck;
 }
 
 // The boot loader's rules for an unfinished command: a command code waits
@@ -39,6 +46,13 @@ int8_t CmLink7310::Retry(int8_t commandState, CmNextFrame next, bool commandPair
 // line comes back in step by ending the frame the boot loader may be in with
 // bytes it refuses, and by counting the refusals.
 void CmLink7310::Resync(CmNextFrame next) {
+  // What it sends is harmless to the main processor's program (no route
+  // byte, no 0x7F): it goes out whatever the route.
+  struct Scope {
+    bool& Flag;
+    explicit Scope(bool& flag) : Flag(flag) { Flag = true; }
+    ~Scope() { Flag = false; }
+  } resyncing(Resyncing);
   Port.WaitUntilSent();
   const int32_t coming = next == CmNextFrame::ReadData ? CurLength : 0;
   const std::vector<uint8_t> came = Drain(coming);

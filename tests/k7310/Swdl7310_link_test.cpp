@@ -212,22 +212,26 @@ INSTANTIATE_TEST_SUITE_P(Replies, ResyncTest, ::testing::ValuesIn(ResyncCases())
 // A route lasts while the line carries bytes. Before a frame goes to a
 // processor behind the main processor on a line that has been quiet long
 // enough for the route to drop (a reply that came late as far as the host
-// can tell, or one that timed out), the link routes again and checks the
-// route, and then sends the command whose exchange it left.
+// can tell, or one that timed out), the link checks the route again, and
+// then sends the command whose exchange it left. A route that has dropped
+// meets the check's 0x11 in the main processor's program, which echoes it:
+// the link routes again.
 struct QuietCase {
   const char* Name;
   TReply Kind;
-  int DelayMs;  // the reply comes this late; 0: it is lost
+  int DelayMs;          // the reply comes this late; 0: it is lost
+  int FallBackAfterMs;  // the device's route lasts this long without a byte
   const char* Log;
+  int FallBacks;
 };
 
 void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.Name; }
 
 class QuietLineTest : public K7310Link, public ::testing::WithParamInterface<QuietCase> {};
 
-TEST_P(QuietLineTest, AQuietLineIsRoutedAndCheckedAgainBeforeTheNextFrame) {
+TEST_P(QuietLineTest, AQuietLineHasItsRouteCheckedBeforeTheNextFrame) {
   const QuietCase& c = GetParam();
-  Device.FallBackAfterMs = 1500;
+  Device.FallBackAfterMs = c.FallBackAfterMs;
   if (c.DelayMs > 0)
     Device.Delay(c.Kind, 0, c.DelayMs);
   else
@@ -236,32 +240,31 @@ TEST_P(QuietLineTest, AQuietLineIsRoutedAndCheckedAgainBeforeTheNextFrame) {
   image.Fill(3, 0, 300, 36);
   const auto host = RunToEnd(image, ReadyText, 60000);
   ASSERT_TRUE(host);
-  EXPECT_EQ(host->Host.Log(), std::string(c.Log) + "Route to Loadcell communication may have dropped: routed again\r\n");
+  EXPECT_EQ(host->Host.Log(), c.Log);
   EXPECT_EQ(Device.Memory(0, 300), image.Part(3));
-  EXPECT_EQ(Device.FallBacks(), 1);
+  EXPECT_EQ(Device.FallBacks(), c.FallBacks);
   EXPECT_EQ(Device.WritesAt(1) + Device.WritesAt(2) + Device.WritesAt(4), 0);
 
-  // The route byte went out once the route had dropped, and nothing but
-  // the connect and the route check came before the command sent again.
+  // The route check, then the command whose exchange was left, from its start.
   std::vector<TTraceChunk> again;
-  AppendTrace(again, D, {0x12});
-  AppendTrace(again, H, {0x7F});
-  AppendTrace(again, D, {0x79});
   AppendRouteCheck(again);
   AppendTrace(again, H, {0x31, 0xCE});
   AppendTrace(again, D, {0x79});
   AppendTrace(again, H, {0x08, 0x00, 0x00, 0x00, 0x08});
   const std::vector<TTraceChunk> trace = Device.Trace();
-  auto first = std::search(trace.begin(), trace.end(), again.begin(), again.end());
-  ASSERT_NE(first, trace.end()) << ::testing::PrintToString(trace);
-  // The first connect's echo and the second: twice in all.
-  EXPECT_EQ(std::count(trace.begin(), trace.end(), TTraceChunk{D, {0x12}}), 2);
+  EXPECT_NE(std::search(trace.begin(), trace.end(), again.begin(), again.end()), trace.end())
+      << ::testing::PrintToString(trace);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, QuietLineTest,
-    ::testing::Values(QuietCase{"WriteCommandAckLate", TReply::WriteCommand, 800, ""},
-                      QuietCase{"WriteCommandAckLost", TReply::WriteCommand, 0, "WrMemComm: Timeout\r\n"}),
+    ::testing::Values(
+        QuietCase{"WriteCommandAckLate", TReply::WriteCommand, 800, 1500, "", 0},
+        QuietCase{"WriteCommandAckLost", TReply::WriteCommand, 0, 1500, "WrMemComm: Timeout\r\n", 0},
+        QuietCase{"WriteCommandAckLostAndTheRouteDropped", TReply::WriteCommand, 0, 900,
+                  "WrMemComm: Timeout\r\nRouteRdMemComm: No Ack: 11\r\n"
+                  "Route to Loadcell communication may have dropped: routed again\r\n",
+                  2}),
     [](const ::testing::TestParamInfo<QuietCase>& p) { return p.param.Name; });
 
 // The route dropped where the host could not see it (the line was quiet
