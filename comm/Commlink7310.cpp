@@ -135,11 +135,10 @@ int8_t CmLink7310::SendConnectByte() {
   } else {
     // A route byte whose echo was lost has taken the line all the same, and
     // the processor behind it ignores the next one: let the route drop first.
-    if (LineMayBeRouted) {
-      WaitForRouteRelease();
-      // What came before belongs to the processor the line reached then.
-      if (!Port.DiscardInput()) throw ECommError(CommText::CouldNotReadStx);
-    }
+    // (A late echo of the route byte that comes meanwhile is kept: the
+    // route it confirms is the one asked for, and the connect reply reads
+    // an answer of another byte again.)
+    if (LineMayBeRouted) WaitForRouteRelease();
     LineMayBeRouted = true;
     SendBytes({K7310Byte::Route(Processor)});
   }
@@ -326,7 +325,13 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
 }
 
 int8_t CmLink7310::TakeFinalEscapeReply() {
-  if (ReadByte() != K7310Byte::EscapeReply) return S.FinalEscape;
+  if (ReadByte() != K7310Byte::EscapeReply) {
+    // Only the main processor's program answers ESC. A line still routed
+    // elsewhere would keep its route for as long as ESC is sent again every
+    // second: the next ESC waits until the route has dropped.
+    LineMayBeRouted = true;
+    return S.FinalEscape;
+  }
   Advance(S.FinalConnect);
   SendWakeUp();
   return S.FinalConnect;
