@@ -138,7 +138,7 @@ int8_t CmLink7310::SendConnectByte() {
     // (A late echo of the route byte that comes meanwhile is kept: the
     // route it confirms is the one asked for, and the connect reply reads
     // an answer of another byte again.)
-    if (LineMayBeRouted) WaitForRouteRelease();
+    if (LineMayBeRouted) WaitForRouteRelease(RouteReleaseStepMs * ConnectFailures);
     LineMayBeRouted = true;
     SendBytes({K7310Byte::Route(Processor)});
   }
@@ -467,10 +467,10 @@ void CmLink7310::Advance(int8_t next) {
   if (State_.compare_exchange_strong(expected, next)) StepState = next;
 }
 
-void CmLink7310::WaitForRouteRelease() {
+void CmLink7310::WaitForRouteRelease(int extraMs) {
   // The device counts the silence from the last byte on the line, whichever
   // way it went: a long read-back keeps the route as much as a command does.
-  Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs));
+  Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs + extraMs));
   LineMayBeRouted = false;
 }
 

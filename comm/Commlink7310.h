@@ -94,6 +94,10 @@ class CmLink7310 : public CmBase {
   // stopped or failed run; so does a route byte sent again after one whose
   // echo was lost.
   static constexpr int RouteReleaseMs = 2000;
+  // Each failed connect of a processor behind the main processor waits this
+  // much longer before the next route byte: a device that was slow to see
+  // the silence (the simulator on a starved machine) gets its time.
+  static constexpr int RouteReleaseStepMs = 500;
   // No frame goes to a processor behind the main processor once the line
   // has been quiet this long: the route may drop at any moment after, and
   // the main processor's program would take the frame's bytes (a route byte
@@ -199,9 +203,9 @@ class CmLink7310 : public CmBase {
 
   // Moves State_ on in the middle of a step, unless the host changed it.
   void Advance(int8_t next);
-  // Waits until the line has been silent for RouteReleaseMs, counted from the
-  // last byte sent (once it has left the line) or received.
-  void WaitForRouteRelease();
+  // Waits until the line has been silent for RouteReleaseMs (and extraMs),
+  // counted from the last byte sent (once it has left the line) or received.
+  void WaitForRouteRelease(int extraMs = 0);
   void Pause(int ms);
   void LogLine(const std::string& text);
   // The name of Processor, empty for none.
