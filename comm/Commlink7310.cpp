@@ -60,7 +60,8 @@ int8_t CmLink7310::PerformLink(int8_t state) {
     return S.GoCommandAck;
   }
   if (state == S.GoCommandAck)
-    return Acknowledged(SwDl7310Log::GoCommand) ? S.GoAddress : Retry(S.GoCommand, CmNextFrame::Address);
+    // A refusal counts towards read protection: a protected boot loader refuses Go.
+    return Acknowledged(SwDl7310Log::GoCommand) ? S.GoAddress : Retry(S.GoCommand, CmNextFrame::Address, true);
   if (state == S.GoAddress) {
     SendAddress(FlashBase);
     return S.GoAddressAck;
@@ -69,6 +70,8 @@ int8_t CmLink7310::PerformLink(int8_t state) {
     if (!Acknowledged(SwDl7310Log::GoAddress)) return Retry(S.GoCommand, CmNextFrame::Started);
     // After a Go the device routes the line back to the main processor.
     LineMayBeRouted = false;
+    RouteProven = false;
+    CheckDue = false;
     return ProcessorStarted();
   }
   if (state == S.NextProcessor) {
@@ -79,6 +82,9 @@ int8_t CmLink7310::PerformLink(int8_t state) {
   // The final reboot: no log lines, no retry limit.
   if (state == S.FinalEscape) {
     Pause(ConnectPauseMs);
+    // A processor left in its boot loader (read protection refuses Go) keeps
+    // the line until the route drops: ESC is for the main processor's program.
+    if (LineMayBeRouted) WaitForRouteRelease();
     SendBytes({Escape});
     return S.FinalEscapeReply;
   }
@@ -119,12 +125,20 @@ bool CmLink7310::ShownLinkState(int8_t state, CmShownState& shown) const {
 
 int8_t CmLink7310::SendConnectByte() {
   Pause(ConnectPauseMs);
+  // Whatever was known of a route, the connect starts it anew.
+  RouteProven = false;
+  CheckDue = false;
+  Withheld = false;
+  RouteLost = false;
   if (Processor == 1 || Routed) {
     SendBytes({K7310Byte::Sync});
   } else {
     // A route byte whose echo was lost has taken the line all the same, and
     // the processor behind it ignores the next one: let the route drop first.
-    if (LineMayBeRouted) WaitForRouteRelease();
+    // (A late echo of the route byte that comes meanwhile is kept: the
+    // route it confirms is the one asked for, and the connect reply reads
+    // an answer of another byte again.)
+    if (LineMayBeRouted) WaitForRouteRelease(RouteReleaseStepMs * ConnectFailures);
     LineMayBeRouted = true;
     SendBytes({K7310Byte::Route(Processor)});
   }
@@ -151,7 +165,9 @@ int8_t CmLink7310::TakeConnectReply() {
     return S.Connect;
   }
   if ((reply == Ack || reply == Nack) && (!behindMain || Routed)) {
-    RetryCount = 0;
+    // Routed again in the middle of a part, the failures since the last
+    // reset point still count.
+    if (ResumeState == 0) RetryCount = 0;
     if (!behindMain) {
       ConnectFailures = 0;
       return ProcessorOpened();
@@ -178,6 +194,8 @@ int8_t CmLink7310::ConnectFailed(bool gotBytes) {
 
 int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
   RouteNotHeld = true;
+  RouteProven = false;
+  CheckDue = false;
   LogLine(RouteNotHeldText() + "\r\n");
   ++ConnectFailures;
   Routed = false;
@@ -194,7 +212,12 @@ int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
 // processor refuses erase and write too.
 int8_t CmLink7310::CheckRoute() {
   CmNextFrame next = CmNextFrame::Command;
-  switch (ReadProbe(RouteCheckAddress, &SwDl7310Log::RouteCheckCommand, &SwDl7310Log::RouteCheckAddress, next)) {
+  Withheld = false;
+  Checking = true;
+  const TProbe probe =
+      ReadProbe(RouteCheckAddress, &SwDl7310Log::RouteCheckCommand, &SwDl7310Log::RouteCheckAddress, next);
+  Checking = false;
+  switch (probe) {
     case TProbe::AddressRefused:
       break;
     case TProbe::Answered:
@@ -209,8 +232,44 @@ int8_t CmLink7310::CheckRoute() {
       return Retry(S.RouteCheck, next);
   }
   ConnectFailures = 0;
+  RouteProven = true;
+  CheckDue = false;
+  if (ResumeState != 0) {
+    const int8_t resume = ResumeState;
+    ResumeState = 0;
+    return resume;
+  }
   RetryCount = 0;
   return ProcessorOpened();
+}
+
+int8_t CmLink7310::Reroute(int8_t resume) {
+  if (resume != S.RouteCheck) ResumeState = resume;
+  Model.Host().LogWrite("Route to " + ProcessorName() + " may have dropped: routed again\r\n");
+  Routed = false;
+  RouteProven = false;
+  CheckDue = false;
+  RouteLost = false;
+  // A connect that led nowhere all the same: a route that never holds
+  // ends the connects like any other.
+  RouteNotHeld = true;
+  ++ConnectFailures;
+  // LineMayBeRouted stays set: the connect waits until the route has
+  // dropped for certain, so that the route byte reaches the main
+  // processor's program.
+  return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
+}
+
+void CmLink7310::WatchQuiet(TClock::Time lastActivity) {
+  if (RouteProven && LineMayBeRouted && Clock().Now() - lastActivity >= std::chrono::milliseconds(RouteGuardMs)) {
+    RouteProven = false;
+    CheckDue = true;
+  }
+}
+
+void CmLink7310::WatchForMainProgram(int reply) {
+  using namespace K7310Byte;
+  if (Routed && (reply == Asleep || (reply >= FirstRoute && reply <= LastRoute))) RouteLost = true;
 }
 
 // The main processor's boot loader took a connect meant for another: its
@@ -241,6 +300,8 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
   LastReply = ReadByte();
   if (LastReply != Ack) {
     if (commandLog) LogFailedReply(*commandLog, LastReply);
+    // Its 0x11 went to the main processor's program, which routed the line.
+    WatchForMainProgram(LastReply);
     next = CmNextFrame::Address;
     return LastReply == Nack ? TProbe::Refused : TProbe::Failed;
   }
@@ -264,7 +325,13 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
 }
 
 int8_t CmLink7310::TakeFinalEscapeReply() {
-  if (ReadByte() != K7310Byte::EscapeReply) return S.FinalEscape;
+  if (ReadByte() != K7310Byte::EscapeReply) {
+    // Only the main processor's program answers ESC. A line still routed
+    // elsewhere would keep its route for as long as ESC is sent again every
+    // second: the next ESC waits until the route has dropped.
+    LineMayBeRouted = true;
+    return S.FinalEscape;
+  }
   Advance(S.FinalConnect);
   SendWakeUp();
   return S.FinalConnect;
@@ -296,7 +363,27 @@ void CmLink7310::Append(uint8_t b) {
 
 void CmLink7310::AppendChecksum() { Append(Checksum); }
 
-void CmLink7310::SendFrame() { WritePort(TxBuffer, static_cast<size_t>(TxLength)); }
+void CmLink7310::SendFrame() { Send(TxBuffer, static_cast<size_t>(TxLength)); }
+
+// Every frame to a routed processor passes here: the one place that keeps
+// frames from a route that may have dropped. The line's last use is taken at
+// its earliest (Port.EarliestLineActivity), and looked at again once the
+// driver has the bytes, since a host starved during the write may have sent
+// them later than it looked.
+void CmLink7310::Send(const uint8_t* bytes, size_t count) {
+  const TClock::Time lastActivity = Port.EarliestLineActivity();
+  if (!Checking && !Resyncing) {
+    WatchQuiet(lastActivity);
+    if (CheckDue || RouteLost) {
+      Withheld = true;
+      return;
+    }
+  }
+  size_t written = 0;
+  if (!Port.Write(bytes, count, written)) throw ECommError(CommText::CouldNotTransmit);
+  WatchQuiet(lastActivity);
+  if (!Port.Flush()) throw ECommError(CommText::CouldNotFlush);
+}
 
 void CmLink7310::SendBytes(std::initializer_list<uint8_t> bytes) {
   TxLength = 0;
@@ -327,6 +414,7 @@ void CmLink7310::SendWakeUp() {
 }
 
 int CmLink7310::ReadByte() {
+  if (Withheld) return -1;
   uint8_t b = 0;
   return ReadPort(&b, 1, CommText::CouldNotReadStx) == 1 ? b : -1;
 }
@@ -335,10 +423,12 @@ bool CmLink7310::Acknowledged(const TAwaitedReply& reply) {
   LastReply = ReadByte();
   if (LastReply == K7310Byte::Ack) return true;
   LogFailedReply(reply, LastReply);
+  WatchForMainProgram(LastReply);
   return false;
 }
 
 void CmLink7310::LogFailedReply(const TAwaitedReply& reply, int got) {
+  if (Withheld) return;  // nothing was asked
   if (got < 0) {
     LogLine(reply.TimeoutText);
     return;
@@ -349,6 +439,7 @@ void CmLink7310::LogFailedReply(const TAwaitedReply& reply, int got) {
 }
 
 bool CmLink7310::ReadExactly(uint8_t* buffer, int32_t count, const char* countPrefix) {
+  if (Withheld) return false;
   const size_t got = ReadPort(buffer, static_cast<size_t>(count), CommText::CouldNotReadStx);
   if (static_cast<int32_t>(got) == count) return true;
   char counts[32];
@@ -357,15 +448,29 @@ bool CmLink7310::ReadExactly(uint8_t* buffer, int32_t count, const char* countPr
   return false;
 }
 
+void CmLink7310::BeginConnect() {
+  Routed = false;
+  ConnectFailures = 0;
+  ConnectGotBytes = false;
+  RouteNotHeld = false;
+  RouteProven = false;
+  CheckDue = false;
+  Withheld = false;
+  RouteLost = false;
+  ResumeState = 0;
+  Checking = false;
+  Resyncing = false;
+}
+
 void CmLink7310::Advance(int8_t next) {
   int8_t expected = StepState;
   if (State_.compare_exchange_strong(expected, next)) StepState = next;
 }
 
-void CmLink7310::WaitForRouteRelease() {
+void CmLink7310::WaitForRouteRelease(int extraMs) {
   // The device counts the silence from the last byte on the line, whichever
   // way it went: a long read-back keeps the route as much as a command does.
-  Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs));
+  Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs + extraMs));
   LineMayBeRouted = false;
 }
 

@@ -94,6 +94,19 @@ class CmLink7310 : public CmBase {
   // stopped or failed run; so does a route byte sent again after one whose
   // echo was lost.
   static constexpr int RouteReleaseMs = 2000;
+  // Each failed connect of a processor behind the main processor waits this
+  // much longer before the next route byte: a device that was slow to see
+  // the silence (the simulator on a starved machine) gets its time.
+  static constexpr int RouteReleaseStepMs = 500;
+  // No frame goes to a processor behind the main processor once the line
+  // has been quiet this long: the route may drop at any moment after, and
+  // the main processor's program would take the frame's bytes (a route byte
+  // among them would route the line elsewhere). The route is checked again
+  // first. Half the fall-back time: a routed dialogue is never quiet for
+  // more than a pause of 100 ms plus an answer's wire time, unless a reply
+  // failed, and the other half covers a host starved between its look at
+  // the line and its write.
+  static constexpr int RouteGuardMs = 750;
   // The route check reads here: inside the main processor's 512 KiB, outside
   // the 64 KiB of the others, whose boot loaders refuse the address.
   static constexpr uint32_t RouteCheckAddress = K7310FlashBase + 0x10000;
@@ -185,11 +198,14 @@ class CmLink7310 : public CmBase {
   // Reads count bytes; a wrong count logs the count line.
   bool ReadExactly(uint8_t* buffer, int32_t count, const char* countPrefix);
 
+  // A new processor's connect: nothing of the last one's route or connects.
+  void BeginConnect();
+
   // Moves State_ on in the middle of a step, unless the host changed it.
   void Advance(int8_t next);
-  // Waits until the line has been silent for RouteReleaseMs, counted from the
-  // last byte sent (once it has left the line) or received.
-  void WaitForRouteRelease();
+  // Waits until the line has been silent for RouteReleaseMs (and extraMs),
+  // counted from the last byte sent (once it has left the line) or received.
+  void WaitForRouteRelease(int extraMs = 0);
   void Pause(int ms);
   void LogLine(const std::string& text);
   // The name of Processor, empty for none.
@@ -215,6 +231,21 @@ class CmLink7310 : public CmBase {
   int ConnectFailures = 0;
   bool ConnectGotBytes = false;
   bool RouteNotHeld = false;
+  // The route check has passed since the route was made, and the line has
+  // not been quiet for RouteGuardMs since: frames go to the processor.
+  bool RouteProven = false;
+  // The line was quiet too long: the route is checked again before the next
+  // frame. Withheld: a frame was held back for that, so reads give nothing
+  // at once and no failed reply is logged or counted.
+  bool CheckDue = false;
+  bool Withheld = false;
+  // The main processor's program answered (a route byte, 0x16): the route
+  // has dropped, and a byte of ours may have routed the line elsewhere. The
+  // link routes again.
+  bool RouteLost = false;
+  // The state a routed processor's dialogue goes on from once its route has
+  // been checked again; 0: none, the processor is opened (ProcessorOpened).
+  int8_t ResumeState = 0;
   // Refusals in a row: of the route check's read, and of command pairs.
   int RouteRefusals = 0;
   int CommandRefusals = 0;
@@ -233,6 +264,17 @@ class CmLink7310 : public CmBase {
   // loader took the connect, and is left by starting its program again.
   int8_t RouteDidNotHold(bool inBootLoader);
   int8_t CheckRoute();
+  // The route has dropped: route again, check the route, and go on from
+  // resume (the route check: from where the connect would have).
+  int8_t Reroute(int8_t resume);
+  // A proven route to a line last in use at lastActivity is due for a check
+  // (CheckDue) once the line has been quiet for RouteGuardMs.
+  void WatchQuiet(TClock::Time lastActivity);
+  // A failed reply that only the main processor's program gives (RouteLost).
+  void WatchForMainProgram(int reply);
+  // Writes bytes to the line, unless the route is due for a check or lost
+  // (then Withheld). The connect, the route check and Resync always write.
+  void Send(const uint8_t* bytes, size_t count);
   int8_t ReleaseMainProcessor();
   int8_t TakeFinalEscapeReply();
   int8_t TakeFinalConnectReply();
@@ -252,6 +294,9 @@ class CmLink7310 : public CmBase {
   // How long the line must stay quiet to count as quiet.
   uint32_t QuietMs() const;
 
+  // The route check's frames, and Resync's, are not held back.
+  bool Checking = false;
+  bool Resyncing = false;
   uint8_t Checksum = 0;
   int32_t TxLength = 0;
   uint8_t TxBuffer[512] = {};

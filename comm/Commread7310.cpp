@@ -135,13 +135,11 @@ int8_t CmRead7310::StartRun() {
     Job->Units[p] = std::move(unit);
   }
   Processor = FirstProcessorFrom(1);
-  Routed = false;
+  BeginConnect();
   AnyAnswered = false;
+  MainKept = false;
   RetryCount = 0;
   CommandRefusals = 0;
-  ConnectFailures = 0;
-  ConnectGotBytes = false;
-  RouteNotHeld = false;
   if (Processor == 0) {
     RunCompleted = true;
     StatusChanged = true;
@@ -184,13 +182,20 @@ int8_t CmRead7310::ConnectGaveUp() {
 }
 
 int8_t CmRead7310::TooManyFailures(CmNextFrame next) {
+  // Go refused six times in a row (an identify reads nothing a protected
+  // boot loader refuses): the processor cannot be left.
+  if (StepState == GoCommandAck && CommandRefusals >= RefusalsForProtection) {
+    CommandRefusals = 0;
+    RetryCount = 0;
+    return LeaveProtected();
+  }
   // Open the session again (a boot loader in a session takes the connect as
   // the start of a command, and refuses the second byte: that counts as
   // opened), check the route again, and carry on.
   RetryCount = 0;
-  Routed = false;
   Pause(100);
   Resync(next);
+  Routed = false;
   return Connect;
 }
 
@@ -282,7 +287,7 @@ int8_t CmRead7310::ReadOneBlock() {
     if (LastReply == K7310Byte::Nack && CommandRefusals + 1 >= RefusalsForProtection) {
       CommandRefusals = 0;
       Unit().Protected = true;
-      return GoCommand;
+      return LeaveProtected();
     }
     return Retry(ReadBlocks, CmNextFrame::Address, true);
   }
@@ -346,21 +351,31 @@ void CmRead7310::CompareBlock(int32_t offset, int32_t length) {
   }
 }
 
+int8_t CmRead7310::LeaveProtected() {
+  Model.Host().LogWrite(ProcessorName() +
+                        " is read-protected: it stays in its boot loader until the device is powered off\r\n");
+  if (Processor == 1) {
+    // The others are reached through the main processor's program.
+    MainKept = true;
+    for (int p = 2; p <= K7310ProcessorCount; ++p)
+      if (Job->Units[p - 1].Wanted) Job->Units[p - 1].Skipped = true;
+    Processor = K7310ProcessorCount;
+  }
+  return AfterProcessor();
+}
+
 int8_t CmRead7310::AfterProcessor() {
   StatusChanged = true;
   const int8_t next = FirstProcessorFrom(Processor + 1);
   if (next != 0) {
     Processor = next;
-    Routed = false;
+    BeginConnect();
     RetryCount = 0;
-    ConnectFailures = 0;
-    ConnectGotBytes = false;
-    RouteNotHeld = false;
     Offset = 0;
     return NextProcessor;
   }
   Processor = 0;
-  if (AnyAnswered) return FinalEscape;
+  if (AnyAnswered && !MainKept) return FinalEscape;
   RunCompleted = true;
   return Ready;
 }

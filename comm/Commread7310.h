@@ -131,6 +131,9 @@ class CmRead7310 : public CmLink7310 {
   int8_t TakeBlock();
   int8_t Unsettled();
   int8_t AfterProcessor();
+  // Read protection: the boot loader refuses Go as well, and the processor
+  // stays in it until the device is powered off. The run goes on without Go.
+  int8_t LeaveProtected();
 
   // What follows the link's shared states.
   int8_t ProcessorOpened() override;
@@ -156,6 +159,9 @@ class CmRead7310 : public CmLink7310 {
 
   std::shared_ptr<CmK7310Job> Job;
   bool AnyAnswered = false;  // some processor opened a session: the run ends with the final reboot
+  // The main processor is read-protected and stays in its boot loader: no
+  // final reboot, which only its program answers.
+  bool MainKept = false;
   // The last read of the block at SuspectOffset that is not taken yet, and
   // how many reads of it there were.
   std::vector<uint8_t> Suspect;

@@ -16,12 +16,26 @@ constexpr size_t ProbeBytes = 264;
 }  // namespace
 
 int8_t CmLink7310::Retry(int8_t commandState, CmNextFrame next, bool commandPair) {
-  CommandRefusals = commandPair && LastReply == K7310Byte::Nack ? CommandRefusals + 1 : 0;
-  ++RetryCount;
-  if (RetryCount > MaxRetries) return TooManyFailures(next);
-  Pause(RetryPauseMs());
-  Resync(next);
-  return commandState;
+  // A frame held back for a route in doubt is no failed reply.
+  if (!Withheld) {
+    CommandRefusals = commandPair && LastReply == K7310Byte::Nack ? CommandRefusals + 1 : 0;
+    ++RetryCount;
+    if (RetryCount > MaxRetries) return TooManyFailures(next);
+  }
+  if (RouteLost) return Reroute(commandState);
+  // A reply that timed out leaves the line quiet for about as long as a
+  // route lasts: the route is checked before the command goes again.
+  WatchQuiet(Port.EarliestLineActivity());
+  if (!Withheld) {
+    Pause(RetryPauseMs());
+    Resync(next);
+  }
+  if (!CheckDue) return commandState;
+  // The boot loader may wait for the frame held back: the check's frames
+  // end it, and a failed check brings the line in step as any failed reply.
+  if (commandState != S.RouteCheck) ResumeState = commandState;
+  Withheld = false;
+  return S.RouteCheck;
 }
 
 // The boot loader's rules for an unfinished command: a command code waits
@@ -32,6 +46,13 @@ int8_t CmLink7310::Retry(int8_t commandState, CmNextFrame next, bool commandPair
 // line comes back in step by ending the frame the boot loader may be in with
 // bytes it refuses, and by counting the refusals.
 void CmLink7310::Resync(CmNextFrame next) {
+  // What it sends is harmless to the main processor's program (no route
+  // byte, no 0x7F): it goes out whatever the route.
+  struct Scope {
+    bool& Flag;
+    explicit Scope(bool& flag) : Flag(flag) { Flag = true; }
+    ~Scope() { Flag = false; }
+  } resyncing(Resyncing);
   Port.WaitUntilSent();
   const int32_t coming = next == CmNextFrame::ReadData ? CurLength : 0;
   const std::vector<uint8_t> came = Drain(coming);
@@ -94,7 +115,7 @@ int CmLink7310::Cancel(CmNextFrame next) {
 
 void CmLink7310::Probe() {
   std::vector<uint8_t> run(ProbeBytes, K7310Byte::Filler);
-  WritePort(run.data(), run.size());
+  Send(run.data(), run.size());
   Port.WaitUntilSent();
   // Every pair after the frame is refused; none at all: no boot loader
   // answers (the processor runs its program), nothing to bring in step.
@@ -127,6 +148,7 @@ std::vector<uint8_t> CmLink7310::Drain(int32_t expected) {
 }
 
 size_t CmLink7310::ReadWithin(uint8_t* buffer, size_t count, uint32_t ms) {
+  if (Withheld) return 0;
   const PortTimeouts normal = Port.Timeouts();
   PortTimeouts brief;
   brief.ReadTotalConstant = ms;

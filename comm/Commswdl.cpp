@@ -209,12 +209,9 @@ int8_t CmSwDl7310::StartRun() {
     HasPart[p - 1] = UsedLength[p - 1] > 0;
     if (HasPart[p - 1]) Processor = static_cast<int8_t>(p);
   }
-  Routed = false;
+  BeginConnect();
   RetryCount = 0;
   CommandRefusals = 0;
-  ConnectFailures = 0;
-  ConnectGotBytes = false;
-  RouteNotHeld = false;
   if (Processor == 0) {
     StatusChanged = true;
     return Ready;
@@ -285,20 +282,20 @@ int8_t CmSwDl7310::CompareVerifyBlock() {
     return VerifyCommand;
   }
   RetryCount = 0;
-  ++Processor;
   return GoCommand;
 }
 
 int8_t CmSwDl7310::ProcessorStarted() {
+  // Processor moves on once its Go is acknowledged, not when its part has
+  // passed (where the sequence has it): a Go that meets a route in doubt
+  // routes again to the processor it starts.
+  ++Processor;
   if (Processor >= 5) return FinalEscape;
   StatusChanged = true;
   for (int p = Processor; p <= 4; ++p) {
     if (HasPart[p - 1]) {
       Processor = static_cast<int8_t>(p);
-      Routed = false;
-      ConnectFailures = 0;
-      ConnectGotBytes = false;
-      RouteNotHeld = false;
+      BeginConnect();
       return NextProcessor;
     }
   }
@@ -317,7 +314,10 @@ void CmSwDl7310::RebootDone() {
 // is read-protected, and a restart would only meet the same refusals.
 int8_t CmSwDl7310::TooManyFailures(CmNextFrame) {
   if (CommandRefusals < RefusalsForProtection) return Start;
-  LastRefused = StepState == EraseCommandAck ? "Erase" : StepState == WriteCommandAck ? "Write Memory" : "Read Memory";
+  LastRefused = StepState == EraseCommandAck   ? "Erase"
+                : StepState == WriteCommandAck ? "Write Memory"
+                : StepState == GoCommandAck    ? "Go"
+                                               : "Read Memory";
   return ProtectionCheck;
 }
 
@@ -376,8 +376,8 @@ CmRunStatus CmSwDl7310::RunStatus() const {
   else if (ShownLinkState(state, shown))
     phase = shown.Phase;
   CmRunStatus status = History.Record(phase);
-  // The part being connected, written or verified; during Go and the final
-  // reboot Processor already names the next one.
+  // The part being connected, written or verified; Go and the final reboot
+  // show none.
   const bool onPart = phase == CmPhase::Connecting || phase == CmPhase::Transferring || phase == CmPhase::Verifying;
   if (onPart && Processor >= 1 && Processor <= K7310ProcessorCount) status.Part = Processor - 1;
   if ((phase == CmPhase::Transferring || phase == CmPhase::Verifying) && status.Part != CmRunStatus::NoPart) {

@@ -16,8 +16,11 @@ void TSerialPort::WaitUntilSent() {
 
 TSerialPort::Time TSerialPort::LastLineActivity() const { return std::max(LineSentUntil, LastReceived); }
 
+TSerialPort::Time TSerialPort::EarliestLineActivity() const { return std::max(LineSentUntil, ReceivedNoSoonerThan); }
+
 void TSerialPort::NoteOpened() {
-  LineSentUntil = LastReceived = LineClock.Now();
+  LineSentUntil = LastReceived = ReceivedNoSoonerThan = LineClock.Now();
+  ReceivedSinceWrite = 0;
   ReceivedCount.store(0, std::memory_order_relaxed);
 }
 
@@ -29,10 +32,15 @@ void TSerialPort::NoteLine(int32_t baudRate, char parity) {
 void TSerialPort::NoteWritten(Time start, size_t count) {
   // The bytes taken leave the line after those written before them.
   LineSentUntil = std::max(LineSentUntil, start) + LineWireTime(count);
+  ReceivedSinceWrite = 0;
 }
 
 void TSerialPort::NoteReceived(size_t count) {
   LastReceived = LineClock.Now();
+  // An answer's bytes follow each other at the line's rate.
+  ReceivedSinceWrite += count;
+  ReceivedNoSoonerThan =
+      std::max(ReceivedNoSoonerThan, std::min(LastReceived, LineSentUntil + LineWireTime(ReceivedSinceWrite)));
   ReceivedCount.fetch_add(count, std::memory_order_relaxed);
 }
 

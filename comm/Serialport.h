@@ -94,6 +94,12 @@ class TSerialPort {
   // The last moment a byte was on the line in either direction: the later
   // of SentUntil and the last read that took bytes.
   Time LastLineActivity() const;
+  // The earliest moment the last byte on the line can have been on it, for
+  // a host that must not overrate how long the line has been in use: a read
+  // that returns late (a starved thread) says nothing of when its bytes
+  // came, but they answer the bytes written before them and cannot have
+  // crossed the line sooner than their wire time after those left it.
+  Time EarliestLineActivity() const;
   // The clock this port counts its time-outs on; the channel's pauses use it too.
   TClock& Clock() const { return LineClock; }
   // Bytes read since the port was opened: zero tells a host that the device
@@ -130,5 +136,7 @@ class TSerialPort {
   char LineParity = 'N';
   Time LineSentUntil{};
   Time LastReceived{};
+  Time ReceivedNoSoonerThan{};
+  size_t ReceivedSinceWrite = 0;  // bytes read since the last write
   std::atomic<uint64_t> ReceivedCount{0};
 };

@@ -243,11 +243,9 @@ void SimK7310::Command(Processor& unit, uint8_t code) {
     ++unit.Counts.Commands[code];
   }
   // Read protection leaves a boot loader the commands that tell what it
-  // is; the others are refused at once and change nothing. Go is the one
-  // exception here: a real part refuses it too and stays in its boot loader
-  // until it is powered off, but the hosts end a run on a protected device
-  // with Go, and a simulator that cannot be left would hang them.
-  const bool refused = code == kReadMemory || code == kWriteMemory || code == kErase;
+  // is; the others are refused at once and change nothing. Go too: the part
+  // stays in its boot loader until it is powered off.
+  const bool refused = code == kReadMemory || code == kWriteMemory || code == kErase || code == kGo;
   if (Options.ReadProtected && refused) {
     Reject(unit, unit.Name + ": command " + SimHexKey(code) + " refused (read protection)");
     return;

@@ -9,9 +9,10 @@
 // (0x0440); RAM, system memory and option bytes lie where Simk7310map.h
 // says, and an address outside every memory is refused.
 //
-// With read protection (--read-protected) Read Memory, Write Memory and
-// Erase are refused with a NACK at the command and change nothing; Get, Get
-// Version, Get ID and (unlike a real part, see Command) Go still work.
+// With read protection (--read-protected) Read Memory, Write Memory, Erase
+// and Go are refused with a NACK at the command and change nothing; Get, Get
+// Version and Get ID still work. Such a boot loader is left only by a power
+// cycle.
 //
 // Programming a flash cell that is not erased stores the AND of old and new
 // (the bits a NOR cell can still clear), and the read-back shows it; with

@@ -106,7 +106,9 @@ class Inspect : public ::testing::Test {
 
   // From a simulator's summary: no erase and no write command reached any
   // processor, nothing was erased or written, and the run ended with the
-  // final reboot (ESC answered, the main processor connected last).
+  // final reboot (ESC answered, the main processor connected last). Not
+  // rebooted: a read-protected main processor, which refuses Go, was sent
+  // none and stays in its boot loader; no other processor was reached.
   void ExpectOnlyLookedAndRebooted(const std::string& dump, bool rebooted = true) {
     const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(Dir.Read(dump + "/summary.json"))).object();
     ASSERT_FALSE(summary.isEmpty()) << dump;
@@ -119,9 +121,17 @@ class Inspect : public ::testing::Test {
       EXPECT_FALSE(commands.contains("0x43")) << "Erase sent";
       EXPECT_EQ(p["writes"].toInt(), 0);
       EXPECT_EQ(p["pages_erased"].toInt(), 0);
-      EXPECT_FALSE(p["in_session"].toBool()) << "left in its boot loader";
+      if (rebooted) {
+        EXPECT_FALSE(p["in_session"].toBool()) << "left in its boot loader";
+      } else {
+        EXPECT_FALSE(commands.contains("0x21")) << "Go sent";
+        EXPECT_EQ(p["in_session"].toBool(), std::string(unit) == "main");
+      }
     }
-    if (!rebooted) return;
+    if (!rebooted) {
+      EXPECT_EQ(summary["reboots"].toInt(), 0);
+      return;
+    }
     EXPECT_GE(summary["reboots"].toInt(), 1);
     const QJsonArray order = summary["connect_order"].toArray();
     ASSERT_FALSE(order.isEmpty());
@@ -335,7 +345,7 @@ TEST_F(Inspect, ReadProtectionHasItsOwnExitCodeAndLeavesNoFile) {
   EXPECT_EQ(verify.ExitCode, 7) << verify.Err;
   EXPECT_NE(verify.Out.find("refuses to be read (read protection)"), std::string::npos) << verify.Out;
   ASSERT_EQ(sim.Stop(), 0);
-  ExpectOnlyLookedAndRebooted("dump");
+  ExpectOnlyLookedAndRebooted("dump", false);
 }
 
 // Through noise and drops at 115200: the backup is still the flash. Each

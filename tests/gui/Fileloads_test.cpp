@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoDataCase{"K7310BinaryFile", 1, "fw.hex", HexText(0x08000000, Counting(16)),
                    std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0\x01\0\0\0\x40\x10\0\0\0\0\0\0"
                                "\x40\0\0\0\0\0\0\0 and more bytes of a program", 64),
-                   "nodata.hex is not an Intel HEX file (line 1: \"?ELF??????????????>?????@???????@???????...\")"},
+                   "nodata.hex is not an Intel HEX file (line 1: \"?ELF?????????????\?>?????@???????@???????...\")"},
         // Past the Ethernet processor's range: in no processor's range.
         NoDataCase{"K7310DataOutsideEveryProcessor", 1, "fw.hex", HexText(0x08000000, Counting(16)),
                    HexText(0x08100000, Counting(16)), K7310Message},

@@ -2,7 +2,7 @@
 // scripted device on the fake clock: the exact bytes of an identification,
 // that nothing but connects, Get, Get Version, Get ID, Read Memory, Go and
 // the final reboot goes out, read protection after Read Memory is refused
-// six times in a row, a backup that takes a block only once two reads
+// six times in a row (and then no Go), a backup that takes a block only once two reads
 // agree, a block that differs from the file counted only once two reads
 // agree, a processor whose route does not hold, and a pulled cable.
 #include <gtest/gtest.h>
@@ -76,21 +76,55 @@ TEST_F(ReadScripted, IdentifySendsConnectGetGetVersionGetIdGoAndTheFinalRebootOn
 // A protected part refuses every Read Memory: the route check's six
 // refusals prove nothing either way (and let the run go on, as a protected
 // main processor refuses erase and write too), the read's six mean read
-// protection.
-TEST_F(ReadScripted, SixRefusalsOfReadMemoryMeanReadProtection) {
+// protection. A protected boot loader refuses Go as well: none is sent, and
+// the processor stays in its boot loader. The display's route drops by
+// itself before the final reboot; a protected main processor cannot answer
+// one, nor route the display.
+struct ProtectedCase {
+  const char* Name;
+  int Processor;  // 0 main (the display wanted too), 1 display
+  int RouteChecks;  // refused reads of the route check
+  int FinalReboots;
+  const char* Line;
+};
+
+void PrintTo(const ProtectedCase& c, std::ostream* out) { *out << c.Name; }
+
+class ProtectedScripted : public ReadScripted, public ::testing::WithParamInterface<ProtectedCase> {};
+
+TEST_P(ProtectedScripted, SixRefusalsOfReadMemoryMeanReadProtectionAndNoGo) {
+  const ProtectedCase& c = GetParam();
   Job->Task = CmK7310Task::Read;
-  for (int i = 0; i < 2 * CmRead7310::RefusalsForProtection; ++i)
-    Device.Change(TReply::ReadCommand, i, [](Bytes) { return Bytes{0x1F}; });
-  Run({1});
-  EXPECT_TRUE(Job->Units[1].Protected);
-  EXPECT_FALSE(Job->Units[1].Complete);
-  EXPECT_EQ(Device.Count(TReply::ReadCommand), 2 * CmRead7310::RefusalsForProtection);
-  EXPECT_EQ(Device.Count(TReply::GoCommand), 2) << "the display started again, then the final reboot";
-  std::string refusals;
-  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i) refusals += "RouteRdMemComm: No Ack: 1f\r\n";
-  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i) refusals += "RdMemComm: No Ack: 1f\r\n";
-  EXPECT_EQ(Host.Log(), refusals);
+  Device.FallBackAfterMs = 1500;
+  const int refused = c.RouteChecks + CmRead7310::RefusalsForProtection;
+  for (int i = 0; i < refused; ++i) Device.Change(TReply::ReadCommand, i, [](Bytes) { return Bytes{0x1F}; });
+  const int p = c.Processor;
+  if (p == 0)
+    Run({0, 1});
+  else
+    Run({1});
+  EXPECT_TRUE(Job->Units[p].Protected);
+  EXPECT_FALSE(Job->Units[p].Complete);
+  if (p == 0) {
+    EXPECT_TRUE(Job->Units[1].Skipped);
+  }
+  EXPECT_EQ(Device.Count(TReply::ReadCommand), refused);
+  EXPECT_EQ(Device.Count(TReply::GoCommand), c.FinalReboots) << "no Go but the final reboot's";
+  EXPECT_EQ(Device.Count(TReply::Escape), c.FinalReboots);
+  std::string log;
+  for (int i = 0; i < c.RouteChecks; ++i) log += "RouteRdMemComm: No Ack: 1f\r\n";
+  for (int i = 0; i < CmRead7310::RefusalsForProtection; ++i) log += "RdMemComm: No Ack: 1f\r\n";
+  EXPECT_EQ(Host.Log(), log + c.Line);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Processors, ProtectedScripted,
+    ::testing::Values(
+        ProtectedCase{"Main", 0, 0, 0,
+                      "Main processor is read-protected: it stays in its boot loader until the device is powered off\r\n"},
+        ProtectedCase{"Display", 1, CmRead7310::RefusalsForProtection, 1,
+                      "Display is read-protected: it stays in its boot loader until the device is powered off\r\n"}),
+    [](const ::testing::TestParamInfo<ProtectedCase>& p) { return p.param.Name; });
 
 // A backup takes a block once two reads of it agree: every block is read
 // twice, and a read hurt on the line once more.

@@ -1,5 +1,6 @@
 #include "tests/k7310/Scripteddevice.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -39,6 +40,11 @@ void PrintTo(const TTraceChunk& chunk, std::ostream* out) {
 void TScriptedDevice::Change(TReply kind, int occurrence, TChange change, bool taken) {
   std::lock_guard<std::mutex> lock(Lock);
   Changes[{kind, occurrence}] = {std::move(change), taken};
+}
+
+void TScriptedDevice::Delay(TReply kind, int occurrence, int ms) {
+  std::lock_guard<std::mutex> lock(Lock);
+  Delays[{kind, occurrence}] = ms;
 }
 
 void TScriptedDevice::Start() {
@@ -92,6 +98,16 @@ int TScriptedDevice::MainWrites() const {
   return MainWriteCount;
 }
 
+int TScriptedDevice::WritesAt(int p) const {
+  std::lock_guard<std::mutex> lock(Lock);
+  return WriteCounts[p - 1];
+}
+
+int TScriptedDevice::FallBacks() const {
+  std::lock_guard<std::mutex> lock(Lock);
+  return FallBackCount;
+}
+
 int TScriptedDevice::Count(TReply kind) const {
   std::lock_guard<std::mutex> lock(Lock);
   auto found = Counts.find(kind);
@@ -121,6 +137,14 @@ std::vector<TTimedByte> TScriptedDevice::Receive(const uint8_t* bytes, size_t co
 void TScriptedDevice::Take(uint8_t byte) {
   // A command whose next byte came too late was dropped; the byte starts anew.
   if (Stage != TStage::Code && Now - LastByte > CommandTimeout) Stage = TStage::Code;
+  if (FallBackAfterMs > 0 && Route != 0 &&
+      Now - std::max(LastByte, LastAnswer) >= std::chrono::milliseconds(FallBackAfterMs)) {
+    // The line is the main processor's program's again.
+    Route = 0;
+    InSession = false;
+    Stage = TStage::Code;
+    ++FallBackCount;
+  }
   LastByte = Now;
   if (Asleep) {
     Wake[0] = Wake[1];
@@ -240,6 +264,7 @@ void TScriptedDevice::FrameDone() {
         break;
       }
       if (Route == 0) ++MainWriteCount;
+      ++WriteCounts[Route];
       for (size_t p = 1; p + 1 < Frame.size(); ++p)
         for (size_t i = 0; i < PageSize; ++i) Flash[(Frame[p] * PageSize + i) % Flash.size()] = 0xFF;
       Reply(TReply::ErasePage, {Ack});
@@ -266,6 +291,7 @@ void TScriptedDevice::FrameDone() {
         break;
       }
       if (Route == 0) ++MainWriteCount;
+      ++WriteCounts[Route];
       for (size_t i = 1; i + 1 < Frame.size(); ++i) Flash[(At + i - 1) % Flash.size()] = Frame[i];
       Reply(TReply::WriteData, {Ack});
       break;
@@ -314,22 +340,26 @@ bool TScriptedDevice::Reply(TReply kind, std::vector<uint8_t> normal) {
     bytes = found->second.first(normal);
     taken = found->second.second;
   }
+  auto delayed = Delays.find({kind, occurrence});
+  const TClock::Time start = Now + std::chrono::milliseconds(delayed == Delays.end() ? 0 : delayed->second);
   if (PaceBaud > 0 && kind == TReply::ReadData) {
     // Each byte leaves one 11-bit byte time after the one before it.
     const auto byteTime = std::chrono::microseconds(11'000'000 / PaceBaud);
-    TClock::Time at = Now;
+    TClock::Time at = start;
     for (uint8_t b : bytes) {
       at += byteTime;
       Answer.push_back({b, at});
+      LastAnswer = at;
     }
     Record(false, bytes.data(), bytes.size());
   } else {
-    Send(bytes);
+    Send(bytes, start);
   }
   return bytes == normal || taken;
 }
 
-void TScriptedDevice::Send(const std::vector<uint8_t>& bytes) {
-  for (uint8_t b : bytes) Answer.push_back({b, Now});
+void TScriptedDevice::Send(const std::vector<uint8_t>& bytes, TClock::Time at) {
+  for (uint8_t b : bytes) Answer.push_back({b, at});
+  if (!bytes.empty()) LastAnswer = at;
   Record(false, bytes.data(), bytes.size());
 }

@@ -60,6 +60,8 @@ class TScriptedDevice : public TScriptedLine {
   // the device goes on as after its normal reply, which the line damaged or
   // lost on the way.
   void Change(TReply kind, int occurrence, TChange change, bool taken = false);
+  // The occurrence-th reply of this kind leaves ms later than it would.
+  void Delay(TReply kind, int occurrence, int ms);
   // A stopped device takes bytes without answering; Stop also ends a command.
   void Start();
   void Stop();
@@ -74,12 +76,19 @@ class TScriptedDevice : public TScriptedLine {
   // The first this many route bytes are echoed, but the line stays with the
   // main processor: a route that fell back at once.
   int RoutesThatFallBack = 0;
+  // A route drops after the line has been quiet this long, both ways: the
+  // line is the main processor's program's again (0: never).
+  int FallBackAfterMs = 0;
 
   std::vector<TTraceChunk> Trace() const;
   std::vector<uint8_t> Memory(uint32_t offset, size_t length) const;
   int Count(TReply kind) const;
   // Erase and write commands the main processor took while the line was its own.
   int MainWrites() const;
+  // Erase and write commands taken while the line reached processor p (1 to 4).
+  int WritesAt(int p) const;
+  // Routes that dropped after FallBackAfterMs.
+  int FallBacks() const;
   // How often the host has tried to open its end of the line.
   int OpenAttempts() const;
 
@@ -100,7 +109,7 @@ class TScriptedDevice : public TScriptedLine {
   void Expect(TStage stage, size_t count);
   // Sends the reply (possibly changed); false when it was changed.
   bool Reply(TReply kind, std::vector<uint8_t> normal);
-  void Send(const std::vector<uint8_t>& bytes);
+  void Send(const std::vector<uint8_t>& bytes, TClock::Time at);
   uint32_t FrameAddress() const;
   // The address frame's checksum is right and the address in the memory of
   // the processor the line reaches.
@@ -119,6 +128,10 @@ class TScriptedDevice : public TScriptedLine {
   bool InSession = false;
   int Route = 0;  // 0: the main processor; 1 to 3: the processor behind it
   int MainWriteCount = 0;
+  int WriteCounts[4] = {};
+  int FallBackCount = 0;
+  std::map<std::pair<TReply, int>, int> Delays;
+  TClock::Time LastAnswer{};  // when the device's last byte left
   uint8_t Wake[4] = {};
 
   TStage Stage = TStage::Code;

@@ -2,8 +2,9 @@
 // device: the route check before anything goes to a processor behind the
 // main processor, and its failure, which ends the run without a byte written
 // to the main processor; a late route echo read again; read protection
-// named; and a failed reply that costs one retry, with the bytes that bring
-// the line back in step with the boot loader.
+// named; a failed reply that costs one retry, with the bytes that bring
+// the line back in step with the boot loader; and a route made again when
+// it may have dropped in the middle of a part.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,25 +154,25 @@ struct ResyncCase {
 
 void PrintTo(const ResyncCase& c, std::ostream* out) { *out << c.Name; }
 
-const bool H = true, D = false;
+const bool FromHost = true, FromDevice = false;
 
 std::vector<ResyncCase> ResyncCases() {
   const Bytes five = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   return {
-      {"WriteCommandNacked", TReply::WriteCommand, {0x1F}, "WrMemComm: No Ack: 1f\r\n", {{H, {0x31, 0xCE}}}},
+      {"WriteCommandNacked", TReply::WriteCommand, {0x1F}, "WrMemComm: No Ack: 1f\r\n", {{FromHost, {0x31, 0xCE}}}},
       {"NoiseBeforeWriteCommandAck", TReply::WriteCommand, {0x80, 0x79}, "WrMemComm: No Ack: 80\r\n",
-       {{H, five}, {D, {0x1F}}, {H, {0x31, 0xCE}}}},
+       {{FromHost, five}, {FromDevice, {0x1F}}, {FromHost, {0x31, 0xCE}}}},
       // Silence is no chunk: the command and the bytes after it are one.
       // The five bytes are two refused pairs and the start of a command;
       // the sixth ends it.
       {"WriteCommandAckLost", TReply::WriteCommand, {}, "WrMemComm: Timeout\r\n",
-       {{H, {0x31, 0xCE, 0xFF, 0xFF}}, {D, {0x1F}}, {H, {0xFF, 0xFF}}, {D, {0x1F}}, {H, {0xFF, 0xFF}}, {D, {0x1F}},
-        {H, {0x31, 0xCE}}}},
+       {{FromHost, {0x31, 0xCE, 0xFF, 0xFF}}, {FromDevice, {0x1F}}, {FromHost, {0xFF, 0xFF}}, {FromDevice, {0x1F}}, {FromHost, {0xFF, 0xFF}}, {FromDevice, {0x1F}},
+        {FromHost, {0x31, 0xCE}}}},
       {"WriteAddressAckDamaged", TReply::WriteAddress, {0x55}, "WrMemAddr: No Ack: 55\r\n",
-       {{H, {0x01, 0xFF, 0xFF, 0xFE}}, {D, {0x1F}}, {H, {0x31, 0xCE}}}},
+       {{FromHost, {0x01, 0xFF, 0xFF, 0xFE}}, {FromDevice, {0x1F}}, {FromHost, {0x31, 0xCE}}}},
       {"EraseCommandAckDamaged", TReply::EraseCommand, {0x55}, "EraseMemComm: No Ack: 55\r\n",
-       {{H, {0xFF, 0xFF}}, {D, {0x1F}}, {H, {0x43, 0xBC}}}},
-      {"ReadLengthAckDamaged", TReply::ReadLength, {0x55}, "RdMemLen: No Ack: 55\r\n", {{H, {0x11, 0xEE}}}},
+       {{FromHost, {0xFF, 0xFF}}, {FromDevice, {0x1F}}, {FromHost, {0x43, 0xBC}}}},
+      {"ReadLengthAckDamaged", TReply::ReadLength, {0x55}, "RdMemLen: No Ack: 55\r\n", {{FromHost, {0x11, 0xEE}}}},
   };
 }
 
@@ -207,5 +208,91 @@ TEST_P(ResyncTest, AFailedReplyCostsOneRetryAndTheLineComesBackInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, ResyncTest, ::testing::ValuesIn(ResyncCases()),
                          [](const ::testing::TestParamInfo<ResyncCase>& p) { return p.param.Name; });
+
+// A route lasts while the line carries bytes. Before a frame goes to a
+// processor behind the main processor on a line that has been quiet long
+// enough for the route to drop (a reply that came late as far as the host
+// can tell, or one that timed out), the link checks the route again, and
+// then sends the command whose exchange it left. A route that has dropped
+// meets the check's 0x11 in the main processor's program, which echoes it:
+// the link routes again.
+struct QuietCase {
+  const char* Name;
+  TReply Kind;
+  int DelayMs;          // the reply comes this late; 0: it is lost
+  int FallBackAfterMs;  // the device's route lasts this long without a byte
+  const char* Log;
+  int FallBacks;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* out) { *out << c.Name; }
+
+class QuietLineTest : public K7310Link, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietLineTest, AQuietLineHasItsRouteCheckedBeforeTheNextFrame) {
+  const QuietCase& c = GetParam();
+  Device.FallBackAfterMs = c.FallBackAfterMs;
+  if (c.DelayMs > 0)
+    Device.Delay(c.Kind, 0, c.DelayMs);
+  else
+    Device.Change(c.Kind, 0, [](Bytes) { return Bytes{}; }, true);
+  TTestImage image;
+  image.Fill(3, 0, 300, 36);
+  const auto host = RunToEnd(image, ReadyText, 60000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), c.Log);
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(3));
+  EXPECT_EQ(Device.FallBacks(), c.FallBacks);
+  EXPECT_EQ(Device.WritesAt(1) + Device.WritesAt(2) + Device.WritesAt(4), 0);
+
+  // The route check, then the command whose exchange was left, from its start.
+  std::vector<TTraceChunk> again;
+  AppendRouteCheck(again);
+  AppendTrace(again, FromHost, {0x31, 0xCE});
+  AppendTrace(again, FromDevice, {0x79});
+  AppendTrace(again, FromHost, {0x08, 0x00, 0x00, 0x00, 0x08});
+  const std::vector<TTraceChunk> trace = Device.Trace();
+  EXPECT_NE(std::search(trace.begin(), trace.end(), again.begin(), again.end()), trace.end())
+      << ::testing::PrintToString(trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, QuietLineTest,
+    ::testing::Values(
+        QuietCase{"WriteCommandAckLate", TReply::WriteCommand, 800, 1500, "", 0},
+        QuietCase{"WriteCommandAckLost", TReply::WriteCommand, 0, 1500, "WrMemComm: Timeout\r\n", 0},
+        QuietCase{"WriteCommandAckLostAndTheRouteDropped", TReply::WriteCommand, 0, 900,
+                  "WrMemComm: Timeout\r\nRouteRdMemComm: No Ack: 11\r\n"
+                  "Route to Loadcell communication may have dropped: routed again\r\n",
+                  2}),
+    [](const ::testing::TestParamInfo<QuietCase>& p) { return p.param.Name; });
+
+// The route dropped where the host could not see it (the line was quiet
+// for less than the guard allows; here the device drops it sooner): the
+// read command sent again after a refused length reaches the main
+// processor's program, whose 0x11 routes the line to the display and is
+// echoed. That echo in place of an acknowledge puts the route in doubt: the
+// link routes to the load-cell processor again instead of going on with
+// the display's boot loader.
+TEST_F(K7310Link, ARouteEchoInPlaceOfAnAcknowledgeRoutesAgain) {
+  Device.Change(TReply::ReadLength, 0, [this](Bytes) {
+    Device.FallBackAfterMs = 80;  // the retry's 100 ms pause outlasts the route
+    return Bytes{0x1F};
+  });
+  Device.Change(TReply::Route, 2, [this](Bytes normal) {
+    Device.FallBackAfterMs = 0;
+    return normal;
+  });
+  TTestImage image;
+  image.Fill(3, 0, 300, 37);
+  const auto host = RunToEnd(image, ReadyText, 60000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(),
+            "RdMemLen: No Ack: 1f\r\nRdMemComm: No Ack: 11\r\n"
+            "Route to Loadcell communication may have dropped: routed again\r\n");
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(3));
+  EXPECT_EQ(Device.WritesAt(1) + Device.WritesAt(2) + Device.WritesAt(4), 0);
+  EXPECT_EQ(Device.Count(TReply::Route), 3);  // the connect, the stray 0x11, the connect again
+}
 
 }  // namespace

@@ -60,8 +60,9 @@ TTestImage FourPartImage(uint64_t seed, int mask = 0xF) {
   return image;
 }
 
-// Every line a failed reply may write, and a route check that found the
-// main processor (a route that fell back while a fault kept the line silent).
+// Every line a failed reply may write, a route check that found the main
+// processor (a route that fell back while a fault kept the line silent), and
+// a route made again after a time-out kept the line quiet too long.
 bool IsFailureLine(const std::string& line) {
   static const std::regex pattern(
       "(EraseMemComm|EraseMemPageAck|WrMemComm|WrMemAddr|WrMemData|RdMemComm|RdMemAddr|RdMemLen|"
@@ -70,7 +71,8 @@ bool IsFailureLine(const std::string& line) {
       "(EraseMemPageAck|WrMemComm|WrMemAddr|WrMemData|RdMemComm|RdMemAddr|RdMemLen|VerRdMemComm|"
       "VerRdMemLen|GoComm|GoAck|RouteRdMemComm|RouteRdMemAddr): Timeout\r|"
       "(RdMemData|VerRdMemData): Length: [0-9]+ [0-9]+\r|"
-      "Route to (Display|Loadcell communication|Ethernet) did not hold: the main processor answered\r");
+      "Route to (Display|Loadcell communication|Ethernet) did not hold: the main processor answered\r|"
+      "Route to (Display|Loadcell communication|Ethernet) may have dropped: routed again\r");
   return std::regex_match(line, pattern);
 }
 

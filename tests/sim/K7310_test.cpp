@@ -84,28 +84,28 @@ TEST_F(K7310Test, FlashBehavesLikeNorFlash) {
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
 }
 
-// Read protection refuses Read Memory, Write Memory and Erase at the command
-// and changes nothing; the boot loader still identifies itself, takes the
-// next command and can be left with Go.
-TEST_F(K7310Test, ReadProtectionRefusesReadWriteAndEraseAtTheCommand) {
+// Read protection refuses Read Memory, Write Memory, Erase and Go at the
+// command and changes nothing; the boot loader still identifies itself and
+// takes the next command, and cannot be left.
+TEST_F(K7310Test, ReadProtectionRefusesReadWriteEraseAndGoAtTheCommand) {
   SimOptions options;
   options.Awake = true;
   options.ReadProtected = true;
   StartSim(options);
   Connect();
-  for (const std::vector<uint8_t>& command : {std::vector<uint8_t>{0x11, 0xEE}, {0x31, 0xCE}, {0x43, 0xBC}}) {
+  for (const std::vector<uint8_t>& command :
+       {std::vector<uint8_t>{0x11, 0xEE}, {0x31, 0xCE}, {0x43, 0xBC}, {0x21, 0xDE}}) {
     SCOPED_TRACE(static_cast<int>(command[0]));
     EXPECT_EQ(Ask(*host, command), kNack);
     host->Write({0x02, 0xFD});
     EXPECT_EQ(host->Read(5), (std::vector<uint8_t>{kAck, 0x01, 0x04, 0x14, kAck}));
   }
-  ASSERT_TRUE(GoTo(*host, kBase));
   SimK7310Counts counts = sim->Counts(SimK7310::Main);
   EXPECT_EQ(counts.Reads, 0);
   EXPECT_EQ(counts.Writes, 0);
   EXPECT_EQ(counts.EraseCommands, 0);
-  EXPECT_EQ(counts.Gos, 1);
-  EXPECT_EQ(counts.Rejected, 3);
+  EXPECT_EQ(counts.Gos, 0);
+  EXPECT_EQ(counts.Rejected, 4);
   std::vector<uint8_t> flash = sim->Flash(SimK7310::Main);
   EXPECT_TRUE(std::all_of(flash.begin(), flash.end(), [](uint8_t b) { return b == 0xFF; }));
 }
