@@ -38,11 +38,13 @@ TForm SerSwDlForm(TFrSerSwDl& view) {
                              {.After = "lConnection"}),
                     OperationNames()),
       // The loaded image's checksums (core/Imagechecksum.h), for comparing
-      // with what the maker of the firmware gives.
-      Label("lCrc32", "CRC-32:", 392, 12),
-      ReadOnlyEdit("eCrc32", 456, 8, 129),
-      Label("lSha256", "SHA-256:", 392, 44),
-      ReadOnlyEdit("eSha256", 456, 40, 552, ShowsTextStart),
+      // with what the maker of the firmware gives. Far enough right that the
+      // operation's box, widened for its longest entry in any font, stays
+      // clear of them.
+      Label("lCrc32", "CRC-32:", 416, 12),
+      ReadOnlyEdit("eCrc32", 480, 8, 129, 0, {.After = "lSha256"}),
+      Label("lSha256", "SHA-256:", 416, 44),
+      ReadOnlyEdit("eSha256", 480, 40, 528, ShowsTextStart, {.After = "lSha256"}),
       Label("LPort", "Port:", 16, 76),
       ReadOnlyEdit("EPort", 64, 72, 65),
       // The line's rate and parity, as Settings sets them.
