@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Benchstandins.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
 #include "core/Runrecord.h"
@@ -35,27 +36,6 @@
 #include "qt/Viewsides.h"
 
 namespace {
-
-class TQuietChannel : public CmBase {
- public:
-  TQuietChannel(TModel& model, PortSettings* settings) : CmBase(model, settings) { Status().Medium = "None"; }
-  void Open(CmConfig* config) override { Config = config; }
-  void Step() override {}
-  void UpdateStatus() override {}
-  int GetState() override { return 0; }
-};
-
-class TNoDialogs : public TDialogs {
- public:
-  TMsgButton MessageBox(const std::string& text, const std::string&, TMsgIcon, int buttons,
-                        TMsgButton = mbNone, TBoxCloser* = nullptr) override {
-    std::fprintf(stderr, "viewhistory: unexpected message \"%s\"\n", text.c_str());
-    return buttons & mbYes ? mbYes : mbOK;
-  }
-  bool OpenFile(const TFileDialogRequest&, std::string&) override { return false; }
-  bool SaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void Beep() override {}
-};
 
 class TPaintCounter : public QObject {
  public:
@@ -117,12 +97,12 @@ int main(int argc, char** argv) {
   WriteRecord(dir + "/RUNS.JSONL", Records);
   const qint64 fileBytes = QFileInfo(work.filePath("RUNS.JSONL")).size();
 
-  TNoDialogs dialogs;
+  TNoDialogs dialogs("viewhistory");
   SetDialogs(&dialogs);
   int status = 0;
   {
     TFMainVCL main([](TModel& model, const CmConfig&, PortSettings* settings) {
-      return std::make_unique<TQuietChannel>(model, settings);
+      return std::make_unique<TQuietChannel>(model, settings, "None", 0);
     });
     ApplicationStarted = true;
     main.resize(1024, 768);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Benchstandins.h"
 #include "desk/Dialogs.h"
 #include "desk/Mainform.h"
 #include "qt/Mainformvcl.h"
@@ -42,27 +43,6 @@
 #include "qt/Viewsides.h"
 
 namespace {
-
-class TQuietChannel : public CmBase {
- public:
-  TQuietChannel(TModel& model, PortSettings* settings) : CmBase(model, settings) { Status().Medium = "Serial"; }
-  void Open(CmConfig* config) override { Config = config; }
-  void Step() override {}
-  void UpdateStatus() override {}
-  int GetState() override { return 1; }
-};
-
-class TNoDialogs : public TDialogs {
- public:
-  TMsgButton MessageBox(const std::string& text, const std::string&, TMsgIcon, int buttons,
-                        TMsgButton = mbNone, TBoxCloser* = nullptr) override {
-    std::fprintf(stderr, "viewpaint: unexpected message \"%s\"\n", text.c_str());
-    return buttons & mbYes ? mbYes : mbOK;
-  }
-  bool OpenFile(const TFileDialogRequest&, std::string&) override { return false; }
-  bool SaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void Beep() override {}
-};
 
 // Counts the paint events a widget receives.
 class TPaintCounter : public QObject {
@@ -134,12 +114,12 @@ int main(int argc, char** argv) {
   const std::string file = dir + "/full.hex";
   WriteFullImage(file);
 
-  TNoDialogs dialogs;
+  TNoDialogs dialogs("viewpaint");
   SetDialogs(&dialogs);
   int status = 0;
   {
     TFMainVCL main([](TModel& model, const CmConfig&, PortSettings* settings) {
-      return std::make_unique<TQuietChannel>(model, settings);
+      return std::make_unique<TQuietChannel>(model, settings, "Serial", 1);
     });
     ApplicationStarted = true;
     main.resize(1024, 768);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Benchstandins.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
 #include "core/Runrecord.h"
@@ -35,27 +36,6 @@ double NowMs() {
   QueryPerformanceCounter(&now);
   return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(Frequency.QuadPart);
 }
-
-class TQuietChannel : public CmBase {
- public:
-  TQuietChannel(TModel& model, PortSettings* settings) : CmBase(model, settings) { Status().Medium = "None"; }
-  void Open(CmConfig* config) override { Config = config; }
-  void Step() override {}
-  void UpdateStatus() override {}
-  int GetState() override { return 0; }
-};
-
-class TNoDialogs : public TDialogs {
- public:
-  TMsgButton MessageBox(const std::string& text, const std::string&, TMsgIcon, int buttons,
-                        TMsgButton = mbNone, TBoxCloser* = nullptr) override {
-    std::fprintf(stderr, "winhistorypaint: unexpected message \"%s\"\n", text.c_str());
-    return buttons & mbYes ? mbYes : mbOK;
-  }
-  bool OpenFile(const TFileDialogRequest&, std::string&) override { return false; }
-  bool SaveFile(const TFileDialogRequest&, std::string&) override { return false; }
-  void Beep() override {}
-};
 
 LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR count) {
   const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
@@ -123,13 +103,13 @@ int main(int argc, char** argv) {
   _putenv_s("QMSS_INI", (work / "QMScaleService.INI").string().c_str());
   const auto fileBytes = std::filesystem::file_size(work / "RUNS.JSONL");
 
-  TNoDialogs dialogs;
+  TNoDialogs dialogs("winhistorypaint");
   SetDialogs(&dialogs);
   int status = 0;
   std::vector<double> openMs;
   {
     TFMainVCL main(AppHostLoop(), [](TModel& model, const CmConfig&, PortSettings* settings) {
-      return std::make_unique<TQuietChannel>(model, settings);
+      return std::make_unique<TQuietChannel>(model, settings, "None", 0);
     });
     ApplicationStarted = true;
     main.OnClosed = [] {};
