@@ -36,8 +36,14 @@ class ParameterResultTest : public DeskTest {
     if (Model().SwDl.OperationKind() == KindParameterDownload) Script.State = CmState::Ready;
     CmRunStatus done = Phase(CmPhase::Done);
     done.CompletedRuns = 1;
-    Model().SwDl.SetRunStatus(done);
+    Publish(done);
     Form->ViewStateChanged();
+  }
+  // Through the channel as well: its next status hand-over (late on a loaded
+  // machine) then carries the same status instead of an older one.
+  void Publish(const CmRunStatus& status) {
+    Script.RunStatus = status;
+    Model().SwDl.SetRunStatus(status);
   }
   const TGridCells& Grid() { return DownloadView().Grid(); }
   const TBarState& Bar() { return View()["pbProgress"].Bar; }
@@ -74,7 +80,7 @@ TEST_F(ParameterResultTest, ACutValueMarksItsRowAndTheBarCountsTheValuesThatDiff
   EXPECT_EQ(Grid().Cell(4, 2), "") << "the last run's values go";
   EXPECT_EQ(Grid().Cell(5, 2), "");
   EXPECT_EQ(Grid().Cell(5, 1), "cut: sent as 1234567");
-  Model().SwDl.SetRunStatus(Phase(CmPhase::Transferring));
+  Publish(Phase(CmPhase::Transferring));
   Result("2", "6", "5");
   Result("3", "4", "4");
   Completed();
@@ -99,7 +105,7 @@ TEST_F(ParameterResultTest, AReceptionThatGotNoLineSaysNothingReceived) {
     SCOPED_TRACE(lines ? "with lines" : "without");
     AMomentLater();
     DownloadView().bDownloadClick();
-    Model().SwDl.SetRunStatus(Phase(CmPhase::Transferring));
+    Publish(Phase(CmPhase::Transferring));
     if (lines) Model().SwDl.AddReceivedLine("Par.1: Capacity :3000");
     Form->ViewStateChanged();
     AMomentLater();
