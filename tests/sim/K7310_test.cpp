@@ -9,6 +9,7 @@
 
 #include "Bootloaderhost.h"
 #include "sim/Simk7310.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -344,9 +345,8 @@ TEST_F(K7310Test, FinalRebootAfterTheEthernetProcessor) {
 
 TEST_F(K7310Test, PreloadedImageIsDumpedPerProcessor) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(::testing::TempDir()) / "qmss-sim-k7310-dump";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempDir folder;
+  const fs::path dir = folder.Folder();
   std::vector<uint8_t> image(0x80000 + 0x10, 0xFF);
   for (size_t i = 0; i < image.size(); i += 0x1001) image[i] = static_cast<uint8_t>(i >> 4);
   image[0x80000 + 0x0F] = 0x42;
@@ -386,7 +386,8 @@ TEST_F(K7310Test, PreloadedImageIsDumpedPerProcessor) {
 
 TEST_F(K7310Test, AnImageLargerThanTheFourFlashesIsRefused) {
   namespace fs = std::filesystem;
-  fs::path file = fs::path(::testing::TempDir()) / "qmss-sim-k7310-big.bin";
+  const TempDir folder;
+  const fs::path file = fs::path(folder.Folder()) / "big.bin";
   {
     std::ofstream out(file, std::ios::binary);
     std::vector<char> bytes(0xB0001, 0);

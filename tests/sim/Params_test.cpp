@@ -7,6 +7,7 @@
 
 #include "Rawhost.h"
 #include "sim/Simparams.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -46,9 +47,7 @@ class ParamsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
-    dir = fs::path(::testing::TempDir()) / "qmss-sim-params";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = Folder.Folder();
     std::ofstream(dir / "table.txt") << "12=3\n7:1000\n300=ABCDEFG\n";
     SimOptions options;
     options.TableFile = (dir / "table.txt").string();
@@ -73,6 +72,7 @@ class ParamsTest : public ::testing::Test {
     return field;
   }
 
+  TempDir Folder;  // the tests of this fixture run at the same time
   std::filesystem::path dir;
   std::unique_ptr<SimParams> sim;
   std::unique_ptr<RawHost> host;
@@ -149,7 +149,8 @@ TEST_F(ParamsTest, AFrameThatStopsHalfWayIsGivenUp) {
 
 TEST(ParamsStart, AMalformedTableFileStopsTheStart) {
   namespace fs = std::filesystem;
-  fs::path file = fs::path(::testing::TempDir()) / "qmss-sim-bad-table.txt";
+  const TempDir folder;
+  const fs::path file = fs::path(folder.Folder()) / "bad-table.txt";
   std::ofstream(file) << "1=2\nnonsense\n";
   SimOptions options;
   options.TableFile = file.string();

@@ -11,6 +11,7 @@
 
 #include "Rawhost.h"
 #include "sim/Simargs.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -95,9 +96,8 @@ TEST(SimCommand, ServesUntilTerminatedAndDumps) {
   std::string qmss = QmssProgram();
   if (qmss.empty()) GTEST_SKIP() << "qmss is not built in " << QMSS_BINARY_DIR;
   namespace fs = std::filesystem;
-  fs::path dir = fs::path(::testing::TempDir()) / "qmss-sim-command";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const TempDir folder;
+  const fs::path dir = folder.Folder();
   std::ofstream(dir / "table.txt") << "12=3\n";
 
   int out[2];

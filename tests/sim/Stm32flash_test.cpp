@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "sim/Simk7310.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ namespace fs = std::filesystem;
 
 bool OnPath(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-fs::path FreshDir(const std::string& name) {
-  fs::path dir = fs::path(::testing::TempDir()) / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
 }
 
 void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
@@ -55,7 +49,8 @@ class Stm32flash : public ::testing::TestWithParam<bool> {};
 
 TEST_P(Stm32flash, ProgramsAndVerifiesTheMainProcessor) {
   if (!OnPath("stm32flash")) GTEST_SKIP() << "stm32flash is not installed (Debian package stm32flash)";
-  fs::path dir = FreshDir("qmss-sim-stm32flash");
+  const TempDir folder;
+  const fs::path dir = folder.Folder();
 
   // 5 KiB and a bit: three pages, the last one partly used.
   std::vector<uint8_t> image(5 * 1024 + 100);
@@ -94,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(Pacing, Stm32flash, ::testing::Bool(),
 // the main processor says it is.
 TEST(Stm32flashMemories, RamOptionBytesAndSystemMemoryAreRead) {
   if (!OnPath("stm32flash")) GTEST_SKIP() << "stm32flash is not installed (Debian package stm32flash)";
-  fs::path dir = FreshDir("qmss-sim-stm32flash-memories");
+  const TempDir folder;
+  const fs::path dir = folder.Folder();
   std::vector<uint8_t> pattern(600);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 13 + 7);
   WriteFile(dir / "ram.bin", pattern);
@@ -124,7 +120,8 @@ TEST(Stm32flashMemories, RamOptionBytesAndSystemMemoryAreRead) {
 // the flash keeps what it held.
 TEST(Stm32flashMemories, AProtectedPartCannotBeWrittenOrRead) {
   if (!OnPath("stm32flash")) GTEST_SKIP() << "stm32flash is not installed (Debian package stm32flash)";
-  fs::path dir = FreshDir("qmss-sim-stm32flash-protected");
+  const TempDir folder;
+  const fs::path dir = folder.Folder();
   WriteFile(dir / "old.bin", std::vector<uint8_t>(4096, 0x5A));
   WriteFile(dir / "new.bin", std::vector<uint8_t>(3000, 0x00));
   SimOptions options;

@@ -7,6 +7,7 @@
 
 #include "Rawhost.h"
 #include "sim/Simstream.h"
+#include "tests/support/Tempdir.h"
 
 namespace {
 
@@ -67,7 +68,8 @@ TEST(Stream, SampleHoldsRealisticParameterLines) {
 
 TEST(Stream, LinesFromAFileThenALineWithoutEnd) {
   namespace fs = std::filesystem;
-  fs::path file = fs::path(::testing::TempDir()) / "qmss-sim-stream.txt";
+  const TempDir folder;
+  const fs::path file = fs::path(folder.Folder()) / "stream.txt";
   std::ofstream(file, std::ios::binary) << "Par.1: A :1\r\nPar.2: B :2\n\nlast";
   SimOptions options;
   options.StreamFile = file.string();
