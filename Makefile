@@ -32,11 +32,12 @@ run:
 
 TEST_ENV ?=
 # Tests at once. Most end-to-end tests wait on serial lines, time-outs and
-# pauses, not on the processor: at 2 at once the suite keeps the 2 cores only
-# about a fifth busy. 8 at once keeps them mostly busy and ends in about a
-# third of the time. The sanitizer runs, which do cost processor time, keep
-# one test per core.
-TEST_JOBS ?= 8
+# pauses, not on the processor: the whole suite uses about 30 s of processor
+# time. At 8 at once it lasts about 77 s on 2 cores, at 16 about 45 s, with
+# the cores still mostly idle. The cases of several seconds start first
+# (tests/CMakeLists.txt). The sanitizer runs, which do cost processor time,
+# keep one test per core.
+TEST_JOBS ?= 16
 SANITIZER_TEST_JOBS ?= $(JOBS)
 
 test: build
