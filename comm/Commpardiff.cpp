@@ -58,7 +58,10 @@ int8_t CmParDiff::Answered(int8_t, int8_t) {
   return Ready;
 }
 
-void CmParDiff::TimedOut(int8_t) { ++Attempts; }
+int8_t CmParDiff::TimedOut(int8_t sendState) {
+  ++Attempts;
+  return sendState;
+}
 
 void CmParDiff::Command(int code) {
   if (State_ == PortError) return;

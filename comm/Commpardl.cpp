@@ -131,7 +131,10 @@ int8_t CmParDl::Answered(int8_t sendState, int8_t next) {
   return next;
 }
 
-void CmParDl::TimedOut(int8_t) { ++Attempts; }
+int8_t CmParDl::TimedOut(int8_t sendState) {
+  ++Attempts;
+  return sendState;
+}
 
 void CmParDl::Command(int code) {
   if (State_ == PortError) {

@@ -71,6 +71,8 @@ void SimTrx5170::BackToBootRate() {
   Expected = kBootRate;
 }
 
+void SimTrx5170::Restart() { BackToBootRate(); }
+
 void SimTrx5170::Idle() {
   int limit = Options.SessionTimeoutMs;
   if (limit <= 0 || (!IsUnlocked && Expected == kBootRate)) return;
