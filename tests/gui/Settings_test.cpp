@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "qt/Formdialog.h"
+#include "comm/Channelcodes.h"
 #include "comm/Portmap.h"
 #include "core/Model.h"
 #include "core/Operations.h"
@@ -211,7 +212,10 @@ TEST_F(SettingsTest, ModeNoneGivesTheStartViewAndSerialAfterItProbesAPort) {
   Choose(Widgets(StartView()).Combo("cbConnectionType"), 1);
   ASSERT_TRUE(WaitForRestart());
   EXPECT_GT(Main->Logic().Config.Port, 0);
-  EXPECT_TRUE(ComPortOpens(Main->Logic().Config.Port));
+  // The channel holds the port now, so the test cannot open it itself: the
+  // channel opened it.
+  EXPECT_FALSE(ComDevicePath(Main->Logic().Config.Port).empty());
+  EXPECT_NE(Main->Logic().ModelRef().ChannelState(), CmState::PortAbsent) << Main->Logic().ModelRef().SwDl.StateText.Get();
   EXPECT_TRUE(Widgets(DownloadView()).Combo("cbOperation")->isEnabled());
   EXPECT_TRUE(Dialogs.Messages.empty()) << Dialogs.Texts().front();
 
