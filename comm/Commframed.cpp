@@ -1,7 +1,5 @@
 #include "comm/Commframed.h"
 
-#include <utility>
-
 #include "comm/Channelcodes.h"
 #include "core/Model.h"
 
@@ -53,7 +51,7 @@ bool CmFramed::BelongsToRequest(int8_t) const { return true; }
 
 int8_t CmFramed::Answered(int8_t, int8_t next) { return next; }
 
-int8_t CmFramed::TimedOut(int8_t sendState) { return sendState; }
+void CmFramed::TimedOut(int8_t) {}
 
 void CmFramed::StepOther(int8_t) {}
 
@@ -113,21 +111,13 @@ void CmFramed::StepState() {
     uint8_t data[Frame::MaxData];
     const int count = Request(state, data);
     Link.EmptyInput();
-    ReplyOverdue = false;
     Link.SendFrame(Frame::Address, sent->Command, data, count);
     // The reply time counts from when the request has left the line.
     Model.StartReplyTimer(ReplyTimeoutMs + PendingWireMs());
     State_ = static_cast<int8_t>(state + 1);
     Requested(state);
   } else if (const CmExchange* awaited = AwaitedIn(state)) {
-    const bool overdue = std::exchange(ReplyOverdue, false);
-    for (int read = 0; read < (overdue ? OverdueFramesRead : 1); ++read) {
-      if (Answer(*awaited)) {
-        State_ = Answered(awaited->SendState, awaited->NextState);
-        return;
-      }
-    }
-    if (overdue) State_ = TimedOut(awaited->SendState);
+    if (Answer(*awaited)) State_ = Answered(awaited->SendState, awaited->NextState);
   } else {
     StepOther(state);
   }
@@ -135,6 +125,9 @@ void CmFramed::StepState() {
 
 int CmFramed::TimerEvent(int event) {
   if (event != CmReplyTimerEvent) return event;
-  if (AwaitedIn(State_)) ReplyOverdue = true;
+  if (const CmExchange* x = AwaitedIn(State_)) {
+    TimedOut(x->SendState);
+    State_ = x->SendState;
+  }
   return event;
 }

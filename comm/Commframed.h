@@ -62,9 +62,8 @@ class CmFramed : public CmBase {
   // The answer (its data in AnswerData) has come: returns the next state;
   // next is the table's, CmExchange::Decided where the channel chooses.
   virtual int8_t Answered(int8_t sendState, int8_t next);
-  // The reply timer expired while waiting: returns the sending state to go
-  // to, by default sendState (the request goes out again).
-  virtual int8_t TimedOut(int8_t sendState);
+  // The reply timer expired while waiting; the request goes out again next.
+  virtual void TimedOut(int8_t sendState);
   // A state outside the table.
   virtual void StepOther(int8_t state);
   // Keeps a port error met on the host thread, where none may escape, for
@@ -96,9 +95,4 @@ class CmFramed : public CmBase {
   TFrameLink Link;
   std::string DeferredPortError;
   std::atomic<int> RequestedCode{-1};
-  // The reply timer expired (host thread); the next step reads what has
-  // arrived by then before the time-out counts, since on a starved host the
-  // worker may run long after the answer came.
-  bool ReplyOverdue = false;
-  static constexpr int OverdueFramesRead = 16;  // frames looked at before the time-out counts
 };

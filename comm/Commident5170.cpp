@@ -54,9 +54,8 @@ int8_t CmIdent5170::Answered(int8_t sendState, int8_t next) {
   return Ready;
 }
 
-int8_t CmIdent5170::TimedOut(int8_t sendState) {
+void CmIdent5170::TimedOut(int8_t sendState) {
   if (sendState == SendConnect) ++Attempts;
-  return sendState;
 }
 
 void CmIdent5170::Command(int code) {

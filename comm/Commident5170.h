@@ -45,7 +45,7 @@ class CmIdent5170 : public CmFramed {
   void ApplyLineSettings() override;
   int8_t OpenedState() override { return Ready; }
   int8_t Answered(int8_t sendState, int8_t next) override;
-  int8_t TimedOut(int8_t sendState) override;
+  void TimedOut(int8_t sendState) override;
   void StepOther(int8_t state) override;
 
   std::shared_ptr<CmTrx5170Identity> Result;

@@ -58,10 +58,7 @@ int8_t CmParDiff::Answered(int8_t, int8_t) {
   return Ready;
 }
 
-int8_t CmParDiff::TimedOut(int8_t sendState) {
-  ++Attempts;
-  return sendState;
-}
+void CmParDiff::TimedOut(int8_t) { ++Attempts; }
 
 void CmParDiff::Command(int code) {
   if (State_ == PortError) return;

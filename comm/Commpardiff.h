@@ -44,7 +44,7 @@ class CmParDiff : public CmFramed {
   int8_t OpenedState() override;
   int Request(int8_t sendState, uint8_t* data) override;
   int8_t Answered(int8_t sendState, int8_t next) override;
-  int8_t TimedOut(int8_t sendState) override;
+  void TimedOut(int8_t sendState) override;
   void StepOther(int8_t state) override;
 
   std::shared_ptr<std::vector<CmDeviceValue>> Values;

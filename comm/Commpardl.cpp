@@ -131,10 +131,7 @@ int8_t CmParDl::Answered(int8_t sendState, int8_t next) {
   return next;
 }
 
-int8_t CmParDl::TimedOut(int8_t sendState) {
-  ++Attempts;
-  return sendState;
-}
+void CmParDl::TimedOut(int8_t) { ++Attempts; }
 
 void CmParDl::Command(int code) {
   if (State_ == PortError) {

@@ -52,7 +52,7 @@ class CmParDl : public CmFramed {
   int Request(int8_t sendState, uint8_t* data) override;
   void Requested(int8_t sendState) override;
   int8_t Answered(int8_t sendState, int8_t next) override;
-  int8_t TimedOut(int8_t sendState) override;
+  void TimedOut(int8_t sendState) override;
   void StepOther(int8_t state) override;
   void PortFailed() override;
   void StartRun();

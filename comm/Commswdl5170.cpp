@@ -1,7 +1,6 @@
 #include "comm/Commswdl5170.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "comm/Channelcodes.h"
 #include "comm/Statetexts.h"
@@ -155,36 +154,34 @@ int8_t CmSwDl5170::AfterDeviceStatus() {
   return SendPoll;
 }
 
-void CmSwDl5170::RestartData() {
-  BytesSent = 0;
-  CurrentAddress = ImageStart;
-  Done = false;
-  BlockPending = false;
-  ClosingAtSlowRate = false;
-  MissedReplies = 0;
-  Resuming = false;
-}
-
 void CmSwDl5170::StepOther(int8_t state) {
   if (state != StartRequested) return;  // no image, ready, port error: nothing to do
   Image = Model.SwDl.CurrentImage();
   BytesToSend = Image ? DataBytes(*Image) : 0;
-  RestartData();
+  BytesSent = 0;
+  CurrentAddress = ImageStart;
+  Done = false;
+  BlockPending = false;
   Attempts = 0;
-  RateChange = TRate::Unchanged;
+  ClosingAtSlowRate = false;
+  ClosingRateChange = false;
   State_ = SendConnect;
 }
 
 int CmSwDl5170::Request(int8_t sendState, uint8_t* data) {
-  const TRate change = std::exchange(RateChange, TRate::Unchanged);
-  if (change == TRate::Slow) ApplySlowRate();
-  if (change == TRate::Configured) ApplySettings(Settings);
   switch (sendState) {
     case SendBaudRate:
       // Request and answer still travel at 1200 baud.
       PutLe32(data, static_cast<uint32_t>(Settings->BaudRate));
       return 4;
     case SendSignature:
+      if (ClosingRateChange) {
+        ClosingRateChange = false;
+        if (ClosingAtSlowRate)
+          ApplySlowRate();
+        else
+          ApplySettings(Settings);
+      }
       return SignatureFrame(data);
     case SendBlock:
       // The block buffer is unchanged since the block was fetched, so a
@@ -206,14 +203,6 @@ bool CmSwDl5170::BelongsToRequest(int8_t sendState) const {
 }
 
 int8_t CmSwDl5170::Answered(int8_t sendState, int8_t next) {
-  MissedReplies = 0;
-  if (Resuming) {
-    Resuming = false;
-    if (sendState == SendConnect) {
-      Model.Host().LogWrite("The device answered at 1200 baud: unlocking it again and sending the data from the start\r\n");
-      RestartData();
-    }
-  }
   switch (sendState) {
     case SendBaudRate:
       ApplySettings(Settings);
@@ -279,34 +268,13 @@ void CmSwDl5170::Command(int code) {
   }
 }
 
-int8_t CmSwDl5170::TimedOut(int8_t sendState) {
-  // As a rule the request that timed out goes out again.
-  switch (sendState) {
-    case SendConnect:
-      ++Attempts;
-      if (!Resuming) return sendState;
-      // Nobody at 1200 baud: perhaps the device still listens at the
-      // configured rate and only its answers were lost.
-      RateChange = TRate::Configured;
-      return SendPoll;
-    case SendSignature:
-      if (Done) {
-        ClosingAtSlowRate = !ClosingAtSlowRate;
-        RateChange = ClosingAtSlowRate ? TRate::Slow : TRate::Configured;
-        return sendState;
-      }
-      [[fallthrough]];
-    case SendPoll:
-    case SendBlock:
-      if (++MissedReplies < SessionLostReplies) return sendState;
-      if (!Resuming)
-        Model.Host().LogWrite("No answer from the device for " + std::to_string(MissedReplies) +
-                              " requests in a row: connecting again at 1200 baud\r\n");
-      Resuming = true;
-      RateChange = TRate::Slow;
-      return SendConnect;
-    default:
-      return sendState;
+void CmSwDl5170::TimedOut(int8_t sendState) {
+  // The request that timed out goes out again.
+  if (sendState == SendConnect) {
+    ++Attempts;
+  } else if (sendState == SendSignature && Done) {
+    ClosingAtSlowRate = !ClosingAtSlowRate;
+    ClosingRateChange = true;
   }
 }
 

@@ -66,7 +66,7 @@ class CmSwDl5170 : public CmFramed {
   int Request(int8_t sendState, uint8_t* data) override;
   bool BelongsToRequest(int8_t sendState) const override;
   int8_t Answered(int8_t sendState, int8_t next) override;
-  int8_t TimedOut(int8_t sendState) override;
+  void TimedOut(int8_t sendState) override;
   void StepOther(int8_t state) override;
   // The unlock signature before the data, the closing frame after it.
   int SignatureFrame(uint8_t* data) const;
@@ -89,20 +89,7 @@ class CmSwDl5170 : public CmFramed {
   // at the configured rate is never answered. So a closing frame that timed
   // out goes out again at the other of the two rates, in turn.
   bool ClosingAtSlowRate = false;
-  // The device locks and goes back to 1200 baud by itself after a few
-  // seconds without a frame it understood (its watchdog; a host that paused
-  // or answers lost in a row). Frames at the configured rate are garbage to
-  // it then, for ever. So after SessionLostReplies answers missed in a row
-  // the channel tries a connect at 1200 baud and a poll at the configured
-  // rate in turn: a poll answered goes on where the run was, a connect
-  // answered starts the session again (the unlock erases the flash, so the
-  // data goes again from the start).
-  static constexpr int SessionLostReplies = 6;
-  int32_t MissedReplies = 0;
-  bool Resuming = false;
-  enum class TRate : uint8_t { Unchanged, Slow, Configured };
-  TRate RateChange = TRate::Unchanged;  // set by a time-out (host thread), done by the next send
-  void RestartData();
+  bool ClosingRateChange = false;  // set by the time-out, done by the next send
 
   std::shared_ptr<const HexFile> Image;  // the image of the run in progress
   int64_t BytesToSend = 0;  // DataBytes of Image

@@ -71,8 +71,6 @@ void SimTrx5170::BackToBootRate() {
   Expected = kBootRate;
 }
 
-void SimTrx5170::Restart() { BackToBootRate(); }
-
 void SimTrx5170::Idle() {
   int limit = Options.SessionTimeoutMs;
   if (limit <= 0 || (!IsUnlocked && Expected == kBootRate)) return;

@@ -54,9 +54,6 @@ class SimTrx5170 : public SimFramedDevice {
   int BlocksRejected() const;
   int BusyReports() const;    // polls and block answers that showed busy
   int RateMismatches() const;
-  // The device restarts (a dip in its supply, its watchdog): locked, and
-  // listening at 1200 baud.
-  void Restart();
 
  protected:
   bool Prepare(std::string& error) override;

@@ -415,24 +415,6 @@ TEST_F(TrxTest, AbortInTheDataPhaseAndTheConnectCounter) {
   EXPECT_EQ(Device->BaudRates().back(), 1200);
 }
 
-// The device locks and goes back to 1200 baud in the middle of the data (its
-// watchdog after the host paused, a dip in its supply): the channel finds it
-// at 1200 baud, unlocks it again, which erases it, and sends the whole image
-// again, instead of sending at a rate nobody listens at until it is stopped.
-TEST_F(TrxTest, ADeviceThatLockedDuringTheDataIsUnlockedAgainAndGetsTheWholeImage) {
-  ImageBytes image;
-  AddRandom(image, 0xE0000, 0xE0000 + 16384, 33);
-  Begin(image);
-  Host.PressStart();
-  ASSERT_TRUE(RunUntil([&] { return Device->BlocksWritten() >= 10; })) << Host.StateText();
-  Device->Restart();
-  ASSERT_TRUE(Host.WaitForCompletedRuns(1, 30000)) << Host.StateText();
-  EXPECT_EQ(Host.StateText(), TrxDone);
-  EXPECT_EQ(Device->Unlocks(), 2);
-  EXPECT_EQ(Device->Flash(), ExpectedFlash());
-  EXPECT_NE(Host.Log().find("connecting again at 1200 baud"), std::string::npos) << Host.Log();
-}
-
 TEST(Trx5170, AbortWithoutImageKeepsNoFileAndStartDoesNothing) {
   TestPty pty;
   ASSERT_TRUE(pty.IsOpen());
