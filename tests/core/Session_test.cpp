@@ -1,6 +1,7 @@
 // The start-up and shut-down every host runs: the host's steps in their
 // places, the first channel and its thread, and at the end the thread ended
 // before the model goes; and the start-up's port probe.
+#include <map>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -96,27 +97,31 @@ class PortProbe : public ::testing::Test {
 };
 
 // The configured port is kept when it opens; otherwise the lowest that opens
-// takes its place, whatever this machine has below the one mapped here.
+// takes its place. Every other number points at nothing: the machine's own
+// ports are opened by tests that run at the same time.
 TEST_F(PortProbe, KeepsAConfiguredPortThatOpensElseTakesTheLowestThatOpens) {
   struct Case {
-    int Mapped;      // the COM number the pseudo-terminal is mapped to
     int Configured;  // the port the INI names
+    int Lower;       // a port that opens, below or above it
+    int Higher;      // another that opens
+    int Taken;
   };
-  for (const Case& c : {Case{7, 7}, Case{250, 251}}) {
-    TestPty pty;
-    ASSERT_TRUE(pty.IsOpen());
-    SetComOverrides({{c.Mapped, pty.SlavePath()}});
+  for (const Case& c : {Case{7, 3, 7, 7}, Case{251, 250, 252, 250}}) {
+    TestPty lower;
+    TestPty higher;
+    ASSERT_TRUE(lower.IsOpen() && higher.IsOpen());
+    std::map<int, std::string> ports;
+    for (int n = 1; n <= 256; ++n) ports[n] = "/nonexistent/tty";
+    ports[c.Lower] = lower.SlavePath();
+    ports[c.Higher] = higher.SlavePath();
+    SetComOverrides(ports);
     CmConfig config;
     config.Connection = 1;
     config.Port = c.Configured;
     EXPECT_TRUE(ProbeConfiguredPort(config)) << c.Configured;
     EXPECT_EQ(config.Connection, 1);
+    EXPECT_EQ(config.Port, c.Taken) << c.Configured;
     EXPECT_TRUE(ComPortOpens(config.Port)) << "the probe closes the port again";
-    if (c.Configured == c.Mapped) {
-      EXPECT_EQ(config.Port, c.Configured);
-    } else {
-      for (int n = 1; n < config.Port; ++n) EXPECT_FALSE(ComPortOpens(n)) << "COM" << n << " opens and is lower";
-    }
   }
 }
 #endif

@@ -91,13 +91,13 @@ TEST_F(GuiTest, TheViewsConnectionAndTheLoadCellValuesGoBackToTheIni) {
 }
 
 TEST_F(GuiTest, AConfiguredPortThatDoesNotOpenGivesWayToTheFirstThatDoes) {
-  int first = 0;
-  SetComOverrides({{200, Pty.SlavePath()}});
-  for (int n = 1; n <= 255 && !first; ++n)
-    if (ComPortOpens(n)) first = n;
-  SetComOverrides({});
-  ASSERT_NE(first, 0);
-  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=150\r\n");
+  // Only COM200 opens: the machine's own ports are out of the way (tests
+  // that run at the same time open them too).
+  std::string ports = "[PORTS]\r\n";
+  for (int n = 1; n <= 256; ++n)
+    ports += "COM" + std::to_string(n) + "=" + (n == 200 ? Pty.SlavePath() : std::string("/nonexistent/tty")) + "\r\n";
+  const int first = 200;
+  StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nPORT=150\r\n" + ports);
   EXPECT_EQ(Main->Logic().Config.Port, first);
   EXPECT_EQ(Main->Logic().Config.Connection, 1);
   DestroyMain();
