@@ -190,6 +190,10 @@ class CmLink7310 : public CmBase {
   void SendWakeUp();  // B O O T, then a read of up to 256 bytes discarded, 1000 ms pause
   // Replies.
   int ReadByte();  // one byte, -1 when nothing came
+  // The next byte that is an answer of the device (acknowledge, refusal, an
+  // answer of the main processor's program), passing over noise before it;
+  // -1 when none came (at most MaxBlock bytes are passed over).
+  int ReadAnswer();
   // True for an acknowledge; any other byte, or none within the time-out,
   // writes the reply's log line and gives false. LastReply keeps the byte.
   bool Acknowledged(const TAwaitedReply& reply);
