@@ -7,6 +7,9 @@
 #include "cli/Exitcodes.h"
 #include "comm/Channelcodes.h"
 
+const char* const NotRestartedAdvice =
+    "the device did not restart and may be left in its boot loader: switch the scale off and on before it is used";
+
 const char* const ProcessorWords[K7310ProcessorCount] = {"main", "display", "lccomm", "ethernet"};
 
 namespace {

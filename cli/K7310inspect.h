@@ -12,6 +12,10 @@
 #include "comm/Commread7310.h"
 #include "comm/K7310map.h"
 
+// The last word of a run that read what it was to read but did not start
+// the device again (its final reboot went unanswered).
+extern const char* const NotRestartedAdvice;
+
 // --processors' words: main, display, lccomm, ethernet.
 extern const char* const ProcessorWords[K7310ProcessorCount];
 
