@@ -13,6 +13,7 @@ constexpr uint32_t FlashBase = K7310FlashBase;  // every processor is programmed
 constexpr int CheckPauseMs = 100;  // before a check is sent again
 constexpr int ConnectPauseMs = 100;
 constexpr int NextProcessorPauseMs = 1000;
+constexpr int WakeUpPauseMs = 1000;  // the main processor's program starts its boot loader
 
 }  // namespace
 
@@ -415,8 +416,13 @@ void CmLink7310::SendLength(int32_t count) {
 
 void CmLink7310::SendWakeUp() {
   SendBytes({'B', 'O', 'O', 'T'});
-  ReadPort(RxBuffer, sizeof RxBuffer, CommText::CouldNotReadStx);
-  Pause(1000);
+  if (WakeUpReadsFirst()) {
+    ReadPort(RxBuffer, sizeof RxBuffer, CommText::CouldNotReadStx);
+    Pause(WakeUpPauseMs);
+  } else {
+    Pause(WakeUpPauseMs);
+    ReadWithin(RxBuffer, sizeof RxBuffer, 0);
+  }
 }
 
 int CmLink7310::ReadByte() {
