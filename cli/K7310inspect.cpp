@@ -66,6 +66,12 @@ void K7310Look(TDeviceCommand& command, std::shared_ptr<CmK7310Job> job, const s
   command.RunBytes = RunSetupBytes * K7310ProcessorCount + dataBytes + (dataBytes + 255) / 256 * ReadOverheadBytes;
 }
 
+bool DeviceRestarted(const TDeviceRun& run, const CmK7310Job& job) {
+  if (!run.Completed()) return false;
+  return std::none_of(std::begin(job.Units), std::end(job.Units),
+                      [](const CmK7310Unit& unit) { return unit.Wanted && unit.Protected; });
+}
+
 std::string SilenceText(const CmK7310Unit& unit) {
   if (unit.Skipped) return "not reached: the main processor did not answer";
   if (unit.Silence == CmSilence::RouteNotHeld) return "not reached: the route did not hold, the main processor answered";

@@ -16,6 +16,11 @@
 // the device again (its final reboot went unanswered).
 extern const char* const NotRestartedAdvice;
 
+// Whether the run left the device running: it ran to its end (the final
+// reboot answered), and no processor stays in its boot loader for read
+// protection.
+bool DeviceRestarted(const TDeviceRun& run, const CmK7310Job& job);
+
 // --processors' words: main, display, lccomm, ethernet.
 extern const char* const ProcessorWords[K7310ProcessorCount];
 

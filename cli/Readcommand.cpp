@@ -121,12 +121,12 @@ int RunReadCommand(const TCommandArgs& args) {
     if (!written.Cause.empty()) v.Cause += "; " + written.Cause;
     return true;
   };
-  c.DoneFields = [&](TDeviceRun&, TJsonLine& done) {
+  c.DoneFields = [&](TDeviceRun& run, TJsonLine& done) {
     if (writtenAt.empty())
       done.Raw("written", "null");
     else
       done.Text("written", writtenAt);
-    done.Bool("restarted", !restartFailed);
+    done.Bool("restarted", DeviceRestarted(run, *job));
   };
   c.Closing = [&](TDeviceRun& run, int code) {
     if (code != ExitDone && !restartFailed) return;

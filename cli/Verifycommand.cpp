@@ -149,7 +149,7 @@ int RunVerifyCommand(const TCommandArgs& args) {
     restartFailed = true;
     return true;
   };
-  c.DoneFields = [&](TDeviceRun&, TJsonLine& done) { done.Bool("restarted", !restartFailed); };
+  c.DoneFields = [&](TDeviceRun& run, TJsonLine& done) { done.Bool("restarted", DeviceRestarted(run, *job)); };
   c.Closing = [&](TDeviceRun& run, int) {
     if (restartFailed) run.Progress().Error(run.Prefix() + NotRestartedAdvice);
   };
