@@ -99,7 +99,8 @@ const std::vector<TSubcommand> kSubcommands = {
      {},
      {{ExitDone},
       {ExitFailed, "the device answered but the run did not finish, or the file could not be written (the "
-                   "message says where the data was kept)"},
+                   "message says where the data was kept), or every block was read and the file written but "
+                   "the device did not restart (switch the scale off and on)"},
       {ExitUsage, "usage error, or -o names a folder, a file that cannot be written or a disk without room"},
       {ExitPortFailed},
       {ExitNoAnswer},
@@ -117,8 +118,11 @@ const std::vector<TSubcommand> kSubcommands = {
      true,
      {{"--processors", "main,display,lccomm,ethernet or a part of it (default: all in FILE)"},
       {"--force", "verify even when the file's load report shows problems"}},
-     {{ExitDone, "equal"}, {ExitFailed}, {ExitUsage}, {ExitLoadReport}, {ExitPortFailed}, {ExitNoAnswer},
-      {ExitDiffers}, {ExitProtected}, {ExitInterrupt}, {ExitTerminate}},
+     {{ExitDone, "equal"},
+      {ExitFailed, "the device answered but the run did not finish, or every block was equal but the device did "
+                   "not restart (switch the scale off and on)"},
+      {ExitUsage}, {ExitLoadReport}, {ExitPortFailed}, {ExitNoAnswer}, {ExitDiffers}, {ExitProtected},
+      {ExitInterrupt}, {ExitTerminate}},
      RunVerifyCommand},
     {"params send", "send, receive or compare parameters (qmss params send|diff FILE|receive -p PORT)",
      "Usage: qmss params send FILE -p|--port PORT [-p PORT ...] [--force] [options]\n"

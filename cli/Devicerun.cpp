@@ -24,8 +24,6 @@ namespace {
 constexpr auto ProgressEventInterval = std::chrono::milliseconds(100);
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
-
-bool IsSignalCode(int code) { return code == ExitInterrupt || code == ExitTerminate; }
 }  // namespace
 
 std::string IncompleteFirmwareText(const std::string& port) {
@@ -210,7 +208,8 @@ int TDeviceRun::EndRun(int code) {
   const bool portFailed = TheHost.ErrorsShown() > 0 && code != ExitDone && !EndingGiven;
   TDeviceVerdict verdict = Ending;
   verdict.Code = code;
-  if (CompletedFlag && code == ExitDone) {
+  const bool completed = CompletedFlag && code == ExitDone;
+  if (completed) {
     if (Command.Conclude) verdict = Command.Conclude(*this);
     code = verdict.Code;
   } else if (portFailed) {
@@ -220,6 +219,20 @@ int TDeviceRun::EndRun(int code) {
     // The log names a port error by its fixed text, as the desktop app's log does.
     LogCause = FirstLine(TheHost.LastError());
   }
+  // A run that did not complete may still have given the command all it
+  // reads (a backup whose final reboot went unanswered).
+  bool salvaged = false;
+  if (!completed && Command.Salvage) {
+    TDeviceVerdict kept = verdict;
+    kept.Code = code;
+    if (!LogCause.empty()) kept.Cause = LogCause;
+    if (Command.Salvage(*this, kept)) {
+      verdict = kept;
+      code = kept.Code;
+      LogCause.clear();
+      salvaged = true;
+    }
+  }
   Meter.SetSeconds(EndSeconds);
   const int64_t units = verdict.Units >= 0 ? verdict.Units
                         : Command.UnitsSoFar ? Command.UnitsSoFar()
@@ -227,7 +240,7 @@ int TDeviceRun::EndRun(int code) {
   const TRunVerdict outcome = VerdictOfExit(code, Command.Success);
   std::string logOutcome = VerdictWord(outcome);
   const std::string why = LogCause.empty() ? verdict.Cause : LogCause;
-  if (code != ExitDone && !IsSignalCode(code) && !why.empty()) logOutcome += ": " + why;
+  if (code != ExitDone && !IsSignalExit(code) && !why.empty()) logOutcome += ": " + why;
   TheHost.LogWrite(RunEndLine(Label(), logOutcome, units, EndSeconds));
   TheHost.Shutdown();
 
@@ -238,8 +251,7 @@ int TDeviceRun::EndRun(int code) {
   if (portFailed)
     Out.Error(Prefix() + "the run failed on " + PortDescription(LineSettings) +
               "; check the cable and that the device is powered");
-  else if (!cause.empty() && !StopSaid)
-    Out.Error(Prefix() + cause);
+  if ((!portFailed || salvaged) && !cause.empty() && (!StopSaid || salvaged)) Out.Error(Prefix() + cause);
   if (Command.Closing) Command.Closing(*this, code);
   // Once the device has answered, a run that did not complete may have
   // erased or half-written its firmware: the last word says so. A run the
@@ -449,7 +461,7 @@ void TDeviceRun::Stop(const std::string& why, int code) {
   Out.Error(Prefix() + why + (Command.StopDetail ? Command.StopDetail() : std::string()) + "; stopping the run");
   // A run given up ends as failed with its cause, whatever the channel's stop
   // looks like; a signal is the user's stop.
-  if (!IsSignalCode(code)) TheHost.TheModel().SwDl.GiveUpRun(LogCause.empty() ? why : LogCause);
+  if (!IsSignalExit(code)) TheHost.TheModel().SwDl.GiveUpRun(LogCause.empty() ? why : LogCause);
   UASwDlAbort abort;
   TheHost.TheController().Execute(abort);
   TheHost.Finish(code);

@@ -105,6 +105,12 @@ struct TDeviceCommand {
   // The run has completed: the command's results (its table on stdout or
   // its events) and verdict.
   std::function<TDeviceVerdict(TDeviceRun&)> Conclude;
+  // The run ended before it completed (a limit, a signal, a port error),
+  // with verdict (its code and cause): true when the command had all it
+  // reads all the same and has made the verdict its own (read: a backup
+  // whose every block was agreed is written though the device did not
+  // answer its final reboot). Unset or false: the run's end stands.
+  std::function<bool(TDeviceRun&, TDeviceVerdict& verdict)> Salvage;
   // The units of a run that did not complete; unset: the meter's.
   std::function<int64_t()> UnitsSoFar;
   // Words after a stop's reason: " after 3 of 12 parameters".

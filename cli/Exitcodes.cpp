@@ -82,3 +82,5 @@ TRunVerdict VerdictOfExit(int code, TRunVerdict success) {
     default: return TRunVerdict::Failed;
   }
 }
+
+bool IsSignalExit(int code) { return code == ExitInterrupt || code == ExitTerminate; }

@@ -21,6 +21,9 @@ enum TExitCode : int {
   ExitTerminate = 143,  // stopped by SIGTERM
 };
 
+// 130 and 143: the user's (or the system's) stop, not a failure of the run.
+bool IsSignalExit(int code);
+
 // A code a command can end with, and its words in that command's help when
 // they are its own (null: the general words).
 struct TExitUse {

@@ -7,6 +7,9 @@
 #include "cli/Exitcodes.h"
 #include "comm/Channelcodes.h"
 
+const char* const NotRestartedAdvice =
+    "the device did not restart and may be left in its boot loader: switch the scale off and on before it is used";
+
 const char* const ProcessorWords[K7310ProcessorCount] = {"main", "display", "lccomm", "ethernet"};
 
 namespace {
@@ -61,6 +64,12 @@ void K7310Look(TDeviceCommand& command, std::shared_ptr<CmK7310Job> job, const s
   for (const K7310Processor& processor : K7310Processors) command.PartNames.push_back(processor.Name);
   command.K7310 = true;
   command.RunBytes = RunSetupBytes * K7310ProcessorCount + dataBytes + (dataBytes + 255) / 256 * ReadOverheadBytes;
+}
+
+bool DeviceRestarted(const TDeviceRun& run, const CmK7310Job& job) {
+  if (!run.Completed()) return false;
+  return std::none_of(std::begin(job.Units), std::end(job.Units),
+                      [](const CmK7310Unit& unit) { return unit.Wanted && unit.Protected; });
 }
 
 std::string SilenceText(const CmK7310Unit& unit) {

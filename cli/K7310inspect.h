@@ -12,6 +12,15 @@
 #include "comm/Commread7310.h"
 #include "comm/K7310map.h"
 
+// The last word of a run that read what it was to read but did not start
+// the device again (its final reboot went unanswered).
+extern const char* const NotRestartedAdvice;
+
+// Whether the run left the device running: it ran to its end (the final
+// reboot answered), and no processor stays in its boot loader for read
+// protection.
+bool DeviceRestarted(const TDeviceRun& run, const CmK7310Job& job);
+
 // --processors' words: main, display, lccomm, ethernet.
 extern const char* const ProcessorWords[K7310ProcessorCount];
 

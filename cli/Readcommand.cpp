@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/Devicerun.h"
 #include "cli/Downloadlog.h"
+#include "cli/Exitcodes.h"
 #include "cli/Figuretext.h"
 #include "cli/K7310inspect.h"
 #include "cli/Parallelrun.h"
@@ -64,8 +65,11 @@ int RunReadCommand(const TCommandArgs& args) {
   c.File = out;
   c.PartUnits = ranges;
   int64_t firmware = 0;  // bytes of the parts up to their erased space
-  c.Conclude = [&](TDeviceRun&) {
-    TDeviceVerdict v;
+  std::string writtenAt;  // where the backup went; empty: nowhere
+  bool restartFailed = false;  // every block agreed and the file written, the device not restarted
+  // Every wanted processor read and agreed: the parts, and the file written.
+  // Else the verdict that writes none.
+  const auto writeBackup = [&](TDeviceVerdict& v) {
     std::vector<uint8_t> parts[K7310ProcessorCount];
     for (int p = 0; p < K7310ProcessorCount; ++p) {
       const CmK7310Unit& unit = job->Units[p];
@@ -74,28 +78,62 @@ int RunReadCommand(const TCommandArgs& args) {
       if (unit.Protected) {
         v.Code = ExitProtected;
         v.Cause = "the device refuses to be read (read protection): " + name + " refused Read Memory";
-        return v;
+        return false;
       }
       if (!unit.Complete) {
         // The device answered, but not this processor's boot loader, or not the same twice.
         v.Code = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? ExitFailed : ExitNoAnswer;
         v.Cause = name + ": " + SilenceText(unit) + "; nothing written (give --processors without " +
                   ProcessorWords[p] + " to back up the others)";
-        return v;
+        return false;
       }
       parts[p] = unit.Flash;
       firmware += static_cast<int64_t>(UsedFlashLength(unit.Flash));
     }
     const TBackupWritten written = WriteBackupFile(out, FileText(BackupHexLines(parts)));
+    writtenAt = written.Written ? out : written.KeptAt;
     if (!written.Written) {
       // The device was read: the data is kept where it could be, and said.
       v.Code = ExitFailed;
       v.Cause = written.Message;
     }
+    return true;
+  };
+  c.Conclude = [&](TDeviceRun&) {
+    TDeviceVerdict v;
+    writeBackup(v);
     return v;
   };
+  // The run ended before the device was started again (its final reboot
+  // went unanswered, a limit or a signal came meanwhile): a backup whose
+  // every block was read and agreed is right, and is written all the same.
+  // The run still failed: the device may be left in its boot loader.
+  c.Salvage = [&](TDeviceRun&, TDeviceVerdict& v) {
+    for (const CmK7310Unit& unit : job->Units)
+      if (unit.Wanted && (!unit.Complete || unit.Protected)) return false;
+    const std::string why = v.Cause;
+    TDeviceVerdict written;
+    writeBackup(written);
+    restartFailed = true;
+    if (!IsSignalExit(v.Code)) v.Code = ExitFailed;
+    v.Cause = "every block was read and agreed, but the device was not restarted" +
+              (why.empty() ? std::string() : " (" + why + ")");
+    if (!written.Cause.empty()) v.Cause += "; " + written.Cause;
+    return true;
+  };
+  c.DoneFields = [&](TDeviceRun& run, TJsonLine& done) {
+    if (writtenAt.empty())
+      done.Raw("written", "null");
+    else
+      done.Text("written", writtenAt);
+    done.Bool("restarted", DeviceRestarted(run, *job));
+  };
   c.Closing = [&](TDeviceRun& run, int code) {
-    if (code != ExitDone) return;
+    if (code != ExitDone && !restartFailed) return;
+    if (writtenAt != out) {
+      if (restartFailed) run.Progress().Error(run.Prefix() + NotRestartedAdvice);
+      return;
+    }
     if (!run.Quiet() && !run.Json())
       for (int p = 0; p < K7310ProcessorCount; ++p) {
         if (!job->Units[p].Wanted) continue;
@@ -105,7 +143,8 @@ int RunReadCommand(const TCommandArgs& args) {
         run.Progress().Error(run.Prefix() + line);
       }
     run.Progress().Error(run.Prefix() + "wrote " + out + " (" + GroupedNumber(firmware) + " bytes of firmware) in " +
-                         SecondsText(run.Seconds()));
+                         SecondsText(run.Seconds()) + (restartFailed ? "; the backup is complete" : ""));
+    if (restartFailed) run.Progress().Error(run.Prefix() + NotRestartedAdvice);
   };
   return RunOnDevice(args, options, c);
 }

@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Devicerun.h"
+#include "cli/Exitcodes.h"
 #include "cli/Figuretext.h"
 #include "cli/Imageshapes.h"
 #include "cli/K7310inspect.h"
@@ -89,7 +90,10 @@ int RunVerifyCommand(const TCommandArgs& args) {
   c.File = fileName;
   c.PartUnits = compared;
   c.Success = TRunVerdict::Equal;
-  c.Conclude = [&](TDeviceRun& run) {
+  bool restartFailed = false;  // every block compared, the device not started again
+  // The table (or the processor events) and the verdict of a comparison
+  // that ran to its end.
+  const auto report = [&](TDeviceRun& run) {
     TDeviceVerdict v;
     FILE* table = run.Table();
     for (int p = 0; p < K7310ProcessorCount; ++p) {
@@ -127,6 +131,27 @@ int RunVerifyCommand(const TCommandArgs& args) {
     }
     if (table) std::fflush(table);
     return v;
+  };
+  c.Conclude = report;
+  // Every block was compared, and then the device was not started again (its
+  // final reboot went unanswered, a limit or a signal came meanwhile): the
+  // comparison is reported as it came out, and the run has failed all the
+  // same. A difference keeps its own code, which says more than the failed
+  // restart; an equal device ends with 1, never 0.
+  c.Salvage = [&](TDeviceRun& run, TDeviceVerdict& v) {
+    for (const CmK7310Unit& unit : job->Units)
+      if (unit.Wanted && (!unit.Complete || unit.Protected)) return false;
+    const TDeviceVerdict outcome = report(run);
+    const std::string restart = "the device was not restarted" + (v.Cause.empty() ? std::string() : " (" + v.Cause + ")");
+    if (!IsSignalExit(v.Code)) v.Code = outcome.Code == ExitDone ? ExitFailed : outcome.Code;
+    v.Cause = (outcome.Code == ExitDone ? std::string("every block compared equal, but ") : outcome.Cause + "; ") +
+              restart;
+    restartFailed = true;
+    return true;
+  };
+  c.DoneFields = [&](TDeviceRun& run, TJsonLine& done) { done.Bool("restarted", DeviceRestarted(run, *job)); };
+  c.Closing = [&](TDeviceRun& run, int) {
+    if (restartFailed) run.Progress().Error(run.Prefix() + NotRestartedAdvice);
   };
   return RunOnDevice(args, options, c);
 }

@@ -13,6 +13,7 @@ constexpr uint32_t FlashBase = K7310FlashBase;  // every processor is programmed
 constexpr int CheckPauseMs = 100;  // before a check is sent again
 constexpr int ConnectPauseMs = 100;
 constexpr int NextProcessorPauseMs = 1000;
+constexpr int WakeUpPauseMs = 1000;  // the main processor's program starts its boot loader
 
 }  // namespace
 
@@ -99,7 +100,7 @@ int8_t CmLink7310::PerformLink(int8_t state) {
     SendCommandFrame(Go);
     return S.FinalGoCommandAck;
   }
-  if (state == S.FinalGoCommandAck) return ReadByte() == Ack ? S.FinalGoAddress : S.FinalConnect;
+  if (state == S.FinalGoCommandAck) return ReadAnswer() == Ack ? S.FinalGoAddress : S.FinalConnect;
   if (state == S.FinalGoAddress) {
     SendAddress(FlashBase);
     return S.FinalGoAddressAck;
@@ -337,14 +338,20 @@ int8_t CmLink7310::TakeFinalEscapeReply() {
   return S.FinalConnect;
 }
 
+// After B O O T the main processor's boot loader has the line, and it never
+// answers ESC: a noise byte taken for the program's answer would send ESC
+// for ever while the acknowledge behind it waits unread. So bytes no device
+// sends are passed over, and only the program's own answer (0x16, or another
+// answer of its) goes back to ESC; none at all sends 0x7F again, which a boot
+// loader in session refuses (NACK) and the program answers 0x16.
 int8_t CmLink7310::TakeFinalConnectReply() {
-  const int reply = ReadByte();
+  const int reply = ReadAnswer();
   if (reply < 0) return S.FinalConnect;
   return reply == K7310Byte::Ack || reply == K7310Byte::Nack ? S.FinalGoCommand : S.FinalEscape;
 }
 
 int8_t CmLink7310::FinalGoAcknowledged() {
-  if (ReadByte() != K7310Byte::Ack) return S.FinalConnect;
+  if (ReadAnswer() != K7310Byte::Ack) return S.FinalConnect;
   StatusChanged = true;
   Processor = 0;
   RebootDone();
@@ -409,14 +416,29 @@ void CmLink7310::SendLength(int32_t count) {
 
 void CmLink7310::SendWakeUp() {
   SendBytes({'B', 'O', 'O', 'T'});
-  ReadPort(RxBuffer, sizeof RxBuffer, CommText::CouldNotReadStx);
-  Pause(1000);
+  if (WakeUpReadsFirst()) {
+    ReadPort(RxBuffer, sizeof RxBuffer, CommText::CouldNotReadStx);
+    Pause(WakeUpPauseMs);
+  } else {
+    Pause(WakeUpPauseMs);
+    ReadWithin(RxBuffer, sizeof RxBuffer, 0);
+  }
 }
 
 int CmLink7310::ReadByte() {
   if (Withheld) return -1;
   uint8_t b = 0;
   return ReadPort(&b, 1, CommText::CouldNotReadStx) == 1 ? b : -1;
+}
+
+int CmLink7310::ReadAnswer() {
+  using namespace K7310Byte;
+  for (int i = 0; i < MaxBlock; ++i) {
+    const int b = ReadByte();
+    if (b < 0 || b == Ack || b == Nack || b == Asleep || b == EscapeReply || (b >= FirstRoute && b <= LastRoute))
+      return b;
+  }
+  return -1;
 }
 
 bool CmLink7310::Acknowledged(const TAwaitedReply& reply) {

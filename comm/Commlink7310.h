@@ -143,6 +143,12 @@ class CmLink7310 : public CmBase {
   virtual PortTimeouts AnswerTimeouts() const;
   // The pause before a failed reply's command is sent again.
   virtual int RetryPauseMs() const { return 100; }
+  // After B O O T: true, what the device sends is read (up to 256 bytes,
+  // within the answer time-out) and dropped before the 1000 ms pause, as the
+  // download's sequence has it; false, the pause comes first and what has
+  // come by its end is dropped at once, which drops as much and waits no
+  // answer time-out for bytes no device sends.
+  virtual bool WakeUpReadsFirst() const { return true; }
 
   // Opens the port with the channel's settings and AnswerTimeouts.
   void OpenLine() override;
@@ -187,9 +193,13 @@ class CmLink7310 : public CmBase {
   void SendCommandFrame(uint8_t code);                   // code and its complement
   void SendAddress(uint32_t address);                    // 4 bytes, most significant first, and their XOR
   void SendLength(int32_t count);                        // count - 1 and its complement
-  void SendWakeUp();  // B O O T, then a read of up to 256 bytes discarded, 1000 ms pause
+  void SendWakeUp();  // B O O T, then up to 256 bytes discarded and a 1000 ms pause (WakeUpReadsFirst)
   // Replies.
   int ReadByte();  // one byte, -1 when nothing came
+  // The next byte that is an answer of the device (acknowledge, refusal, an
+  // answer of the main processor's program), passing over noise before it;
+  // -1 when none came (at most MaxBlock bytes are passed over).
+  int ReadAnswer();
   // True for an acknowledge; any other byte, or none within the time-out,
   // writes the reply's log line and gives false. LastReply keeps the byte.
   bool Acknowledged(const TAwaitedReply& reply);

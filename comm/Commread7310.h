@@ -101,7 +101,11 @@ class CmRead7310 : public CmLink7310 {
   // slow line): a lost answer costs less than in the download.
   static constexpr uint32_t AnswerMs = 200;
   // A step of the reading ends after the block that passes this much time.
-  static constexpr int StepBudgetMs = 50;
+  // Each step costs the status hand-over and the worker's 1 ms pause, some
+  // 1.5 ms: at 50 ms (two blocks at 115200 baud) that was 3% of a read.
+  // A quarter of a second still shows progress four times a second, and a
+  // stop is taken at the next block whatever the step's length.
+  static constexpr int StepBudgetMs = 250;
   // Reads of one block that may disagree before it counts as unsettled.
   static constexpr int ReadsToAgree = 8;
 
@@ -149,6 +153,8 @@ class CmRead7310 : public CmLink7310 {
   PortTimeouts AnswerTimeouts() const override { return ReadTimeouts(Settings->BaudRate, AnswerMs); }
   // Resync waits for the line to be quiet anyway: a short pause before it.
   int RetryPauseMs() const override { return 20; }
+  // Its timing is its own: the pause after B O O T first.
+  bool WakeUpReadsFirst() const override { return false; }
 
   // Verify: whether the file holds data in the block at offset, and the file's byte.
   bool FileHoldsBlock(int32_t offset, int32_t length) const;

@@ -74,6 +74,8 @@ std::string SimUsage() {
          "           Erase are refused with NACK)\n"
          "           --refuse-unerased (a write over flash cells that are not erased is\n"
          "           refused with NACK, as a real part does; default: they keep old AND new)\n"
+         "           --ignore-esc (the main processor's program does not answer ESC: a final\n"
+         "           reboot is never answered)\n"
          "trx5170l:  --busy-polls N (default 2)  --session-timeout-ms MS (default 3000, 0 never)\n"
          "params:    --table FILE (lines number=value or number:value)\n"
          "stream:    --file FILE  --interval-ms MS (default 100)  --start-delay-ms MS\n"
@@ -155,6 +157,7 @@ bool ParseSimArguments(const std::vector<std::string>& args, SimArguments& out, 
       {"--awake", [&o] { o.Awake = true; }},
       {"--read-protected", [&o] { o.ReadProtected = true; }},
       {"--refuse-unerased", [&o] { o.RefuseUnerased = true; }},
+      {"--ignore-esc", [&o] { o.IgnoreEscape = true; }},
   };
 
   // CLI11 reads the words; the setters above check and store the values.

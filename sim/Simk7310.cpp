@@ -132,6 +132,7 @@ void SimK7310::MainApplication(uint8_t byte) {
       break;
     }
     case kEsc: {
+      if (Options.IgnoreEscape) break;
       {
         std::lock_guard<std::mutex> guard(Lock);
         Asleep = true;

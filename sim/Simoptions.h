@@ -39,6 +39,9 @@ struct SimOptions {
   // K7310: a write over a flash cell that is not erased is refused (NACK) as
   // a real part's flash refuses it; else the cell keeps old AND new.
   bool RefuseUnerased = false;
+  // K7310: the main processor's program takes ESC as any other byte (a
+  // program without the reboot command): the final reboot goes unanswered.
+  bool IgnoreEscape = false;
 
   // TRX5170L.
   int BusyPolls = 2;           // after a block, busy for 0..BusyPolls polls (seeded)

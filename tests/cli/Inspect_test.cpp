@@ -255,6 +255,56 @@ TEST_F(Inspect, ReadGivesTheFlashAndTheRoundTripHolds) {
   EXPECT_TRUE(Dir.Read("backup2.hex") == backup1);
 }
 
+// The device reads and compares as asked and then does not answer its final
+// reboot (its program takes no ESC): the run fails, since the device may be
+// left in its boot loader, but what it read is not lost. A backup whose
+// every block was agreed is written; a comparison is reported as it came
+// out, and a difference keeps its own exit code.
+struct NotRestartedCase {
+  const char* Name;
+  std::vector<std::string> Args;  // after the command's words, before the port
+  int ExitCode;
+  const char* Verdict;  // the display's processor event (verify), or nothing
+};
+
+void PrintTo(const NotRestartedCase& c, std::ostream* out) { *out << c.Name; }
+
+class NotRestarted : public Inspect, public ::testing::WithParamInterface<NotRestartedCase> {};
+
+TEST_P(NotRestarted, WhatWasReadIsKeptAndTheRunFails) {
+  const NotRestartedCase& c = GetParam();
+  TSimProcess sim;
+  ASSERT_TRUE(sim.Start(Dir, {"k7310", "--image", ImageFile(), "--ignore-esc"})) << sim.Error();
+  Dir.Write("display.hex", PartFile(Parts[1], Slots[1]));
+  std::vector<uint8_t> off = Parts[1];
+  off[0x101] ^= 0x10;
+  Dir.Write("off.hex", PartFile(off, Slots[1]));
+  std::vector<std::string> args = c.Args;
+  args.insert(args.end(), {"-p", sim.Port(), "--baud", "115200", "--processors", "display", "--stall-timeout", "1", "--json"});
+  const TQmssResult r = Dir.Run(args);
+  ASSERT_EQ(sim.Stop(), 0);
+  EXPECT_EQ(r.ExitCode, c.ExitCode) << r.Err;
+  const std::vector<QJsonObject> done = Events(r.Out, "done");
+  ASSERT_EQ(done.size(), 1u) << r.Out;
+  EXPECT_FALSE(done[0]["restarted"].toBool());
+  EXPECT_NE(done[0]["error"].toString().indexOf("the device was not restarted"), -1) << r.Out;
+  if (args[0] == "read") {
+    EXPECT_EQ(done[0]["written"].toString(), "backup.hex");
+    EXPECT_TRUE(ParseHex(Dir.Read("backup.hex")).Bytes == Expected({1}));
+  } else {
+    const std::vector<QJsonObject> processors = Events(r.Out, "processor");
+    ASSERT_EQ(processors.size(), 1u) << r.Out;
+    EXPECT_EQ(processors[0]["verdict"].toString().toStdString().rfind(c.Verdict, 0), 0u) << r.Out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NotRestarted,
+    ::testing::Values(NotRestartedCase{"Read", {"read", "k7310", "-o", "backup.hex"}, 1, ""},
+                      NotRestartedCase{"VerifyEqual", {"verify", "k7310", "display.hex"}, 1, "equal"},
+                      NotRestartedCase{"VerifyDiffers", {"verify", "k7310", "off.hex"}, 6, "differs at 0x08080101"}),
+    [](const ::testing::TestParamInfo<NotRestartedCase>& p) { return p.param.Name; });
+
 TEST_F(Inspect, VerifyIsEqualForTheFileAndDiffersForAFileOneBitOff) {
   TSimProcess sim;
   ASSERT_TRUE(sim.Start(Dir, {"k7310", "--image", ImageFile(), "--dump", Dir.Path("dump")})) << sim.Error();

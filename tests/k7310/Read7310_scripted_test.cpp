@@ -4,7 +4,8 @@
 // the final reboot goes out, read protection after Read Memory is refused
 // six times in a row (and then no Go), a backup that takes a block only once two reads
 // agree, a block that differs from the file counted only once two reads
-// agree, a processor whose route does not hold, and a pulled cable.
+// agree, a processor whose route does not hold, a pulled cable, and a final
+// reboot whose answer comes behind noise.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -167,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    2 * 256 + 1, "RdMemComm: No Ack: ff\r\n"}),
     [](const ::testing::TestParamInfo<BackupCase>& param) { return std::string(param.param.Name); });
+
+// The final reboot's 0x7F is answered behind a noise byte, as a line with
+// noise does at the end of a long backup: the byte is passed over and the
+// acknowledge behind it taken. Were the noise taken for the program's answer,
+// ESC would go to the main processor's boot loader, which has the line after
+// B O O T and never answers it, and the run would never end.
+TEST_F(ReadScripted, NoiseBeforeTheFinalConnectsAcknowledgeStillRestartsTheDevice) {
+  Job->Task = CmK7310Task::Read;
+  Device.Change(TReply::Connect, 1, [](Bytes normal) {
+    normal.insert(normal.begin(), 0xF6);
+    return normal;
+  }, true);
+  Run({1});
+  EXPECT_TRUE(Job->Units[1].Complete);
+  EXPECT_EQ(Device.Count(TReply::Escape), 1);
+  EXPECT_EQ(Device.Count(TReply::GoAddress), 2) << "the display's Go and the final reboot's";
+  EXPECT_EQ(Host.Log(), "");
+}
 
 // The route to the display falls back at once, eight times: the main
 // processor's boot loader answers the connect and the route check's read.

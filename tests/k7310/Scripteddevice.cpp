@@ -204,7 +204,9 @@ void TScriptedDevice::TakeCode(uint8_t code) {
     if (Reply(TReply::Connect, {InSession ? Nack : Ack})) InSession = true;
     return;
   }
-  if (code == Escape) {
+  // ESC is for the main processor's program; a boot loader in session takes
+  // it as a command code, as any other byte.
+  if (code == Escape && !InSession) {
     Reply(TReply::Escape, {EscapeReply});
     return;
   }

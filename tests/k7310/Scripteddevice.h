@@ -4,7 +4,7 @@
 // behind it then answers from the same memory, of which it has 64 KiB (an
 // address beyond is refused) until its Go routes the line back. It answers
 // Get, Get Version and Get ID as a main processor with product id 0x0414,
-// answers ESC with 0x1A and takes B O O T without a reply. Its frames are
+// answers ESC with 0x1A outside a session and takes B O O T without a reply. Its frames are
 // checked as a boot loader checks them: a wrong checksum or complement is
 // refused with a NACK. It records every byte in both directions in order
 // and lets a test change chosen replies. It stands in for the device where a

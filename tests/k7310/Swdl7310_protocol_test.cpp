@@ -85,13 +85,17 @@ TEST_F(K7310Protocol, ADisplayPartIsRoutedWithItsRouteByteAndEndsWithoutTheFinal
 
 // The final reboot after the Ethernet part: ESC, 0x1A, B O O T, 0x7F, Go.
 // Each failure branch goes back to where the dialogue says: a wrong or
-// missing answer to ESC sends ESC again; a wrong answer to the connect byte
-// starts again from ESC, none sends 0x7F again; a Go command or address not
-// acknowledged connects again with 0x7F (now answered 0x1F, in session).
+// missing answer to ESC sends ESC again; the main processor's program
+// answering the connect byte (0x16) starts again from ESC, no answer sends
+// 0x7F again; a Go command or address not acknowledged connects again with
+// 0x7F (now answered 0x1F, in session). A noise byte is no answer: it is
+// passed over, so that the boot loader that has the line after B O O T,
+// which never answers ESC, is not sent ESC for ever.
 struct FinalRebootCase {
   const char* Name;
   std::vector<std::pair<TReply, int>> Changed;  // occurrence 1 of Connect, GoCommand and GoAddress is the final one
-  Bytes Answer;                                 // what the changed replies are (empty: no answer)
+  TScriptedDevice::TChange Change;              // what the changed replies are
+  bool Taken;                                   // the device goes on as after its normal reply
   std::vector<std::pair<bool, Bytes>> Final;    // the trace after the Ethernet part's Go
 };
 
@@ -107,6 +111,10 @@ Bytes Join(Bytes a, const Bytes& b) {
   return a;
 }
 
+TScriptedDevice::TChange Answer(Bytes answer) {
+  return [answer](Bytes) { return answer; };
+}
+
 std::vector<FinalRebootCase> FinalRebootCases() {
   const bool H = true, D = false;
   const std::vector<std::pair<bool, Bytes>> go = {{H, GoCommand}, {D, {0x79}}, {H, GoAddress}, {D, {0x79}}};
@@ -114,23 +122,32 @@ std::vector<FinalRebootCase> FinalRebootCases() {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
   };
+  const auto noiseFirst = [](Bytes normal) { return Join({0xF6}, normal); };
   return {
-      {"AllAnswered", {}, {}, with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
-      {"EscapeWrongAnswer", {{TReply::Escape, 0}}, {0x00},
+      {"AllAnswered", {}, nullptr, false, with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
+      {"EscapeWrongAnswer", {{TReply::Escape, 0}}, Answer({0x00}), false,
        with({{H, {0x1B}}, {D, {0x00}}, {H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
-      {"EscapeNoAnswer", {{TReply::Escape, 0}}, {},
+      {"EscapeNoAnswer", {{TReply::Escape, 0}}, Answer({}), false,
        with({{H, {0x1B, 0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
-      {"ConnectWrongAnswer", {{TReply::Connect, 1}}, {0x00},
-       with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x00}},
+      {"ConnectAnsweredByTheProgram", {{TReply::Connect, 1}}, Answer({0x16}), false,
+       with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x16}},
              {H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}},
             go)},
-      {"ConnectNoAnswer", {{TReply::Connect, 1}}, {},
+      {"ConnectNoiseAlone", {{TReply::Connect, 1}}, Answer({0x00}), false,
+       with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x00}}, {H, {0x7F}}, {D, {0x79}}}, go)},
+      {"ConnectNoiseBeforeTheAcknowledge", {{TReply::Connect, 1}}, noiseFirst, true,
+       with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0xF6, 0x79}}}, go)},
+      {"ConnectNoAnswer", {{TReply::Connect, 1}}, Answer({}), false,
        with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F, 0x7F})}, {D, {0x79}}}, go)},
-      {"GoCommandNotAcknowledged", {{TReply::GoCommand, 1}}, {0x1F},
+      {"GoCommandNotAcknowledged", {{TReply::GoCommand, 1}}, Answer({0x1F}), false,
        with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}, {H, GoCommand}, {D, {0x1F}},
              {H, {0x7F}}, {D, {0x1F}}},
             go)},
-      {"GoAddressNotAcknowledged", {{TReply::GoAddress, 1}}, {0x1F},
+      {"GoCommandNoiseBeforeTheAcknowledge", {{TReply::GoCommand, 1}}, noiseFirst, true,
+       with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}, {H, GoCommand}, {D, {0xF6, 0x79}},
+             {H, GoAddress}, {D, {0x79}}},
+            {})},
+      {"GoAddressNotAcknowledged", {{TReply::GoAddress, 1}}, Answer({0x1F}), false,
        with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}, {H, GoCommand}, {D, {0x79}},
              {H, GoAddress}, {D, {0x1F}}, {H, {0x7F}}, {D, {0x1F}}},
             go)},
@@ -141,10 +158,7 @@ class FinalRebootTest : public K7310Protocol, public ::testing::WithParamInterfa
 
 TEST_P(FinalRebootTest, TheEthernetPartEndsWithTheFinalRebootBytes) {
   const FinalRebootCase& c = GetParam();
-  for (const auto& [kind, occurrence] : c.Changed) {
-    const Bytes answer = c.Answer;
-    Device.Change(kind, occurrence, [answer](Bytes) { return answer; });
-  }
+  for (const auto& [kind, occurrence] : c.Changed) Device.Change(kind, occurrence, c.Change, c.Taken);
   TTestImage image;
   image.Fill(4, 0, 24, 23);
   const auto host = RunToEnd(image, DoneText, 30000);

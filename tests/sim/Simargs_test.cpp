@@ -24,7 +24,7 @@ SimArguments Parse(const std::vector<std::string>& args) {
 
 TEST(SimArgs, OptionsReachTheSimulatorSettings) {
   SimArguments a = Parse({"k7310", "--seed", "99", "--nack", "0.25", "--drop=1:3", "--pace", "--awake",
-                          "--read-protected", "--refuse-unerased", "--route-fallback-ms", "0", "--disconnect-after", "1000", "--image", "x.bin",
+                          "--read-protected", "--refuse-unerased", "--ignore-esc", "--route-fallback-ms", "0", "--disconnect-after", "1000", "--image", "x.bin",
                           "--dump", "out", "--latency-ms", "16"});
   EXPECT_EQ(a.Kind, SimKind::K7310);
   EXPECT_EQ(a.Options.Seed, 99u);
@@ -37,6 +37,8 @@ TEST(SimArgs, OptionsReachTheSimulatorSettings) {
   EXPECT_TRUE(a.Options.ReadProtected);
   EXPECT_TRUE(a.Options.RefuseUnerased);
   EXPECT_FALSE(Parse({"k7310"}).Options.RefuseUnerased);
+  EXPECT_TRUE(a.Options.IgnoreEscape);
+  EXPECT_FALSE(Parse({"k7310"}).Options.IgnoreEscape);
   EXPECT_EQ(a.Options.RouteFallbackMs, 0);
   EXPECT_EQ(a.Options.DisconnectAfterBytes, 1000);
   EXPECT_EQ(a.Options.ImageFile, "x.bin");
