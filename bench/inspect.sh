@@ -81,11 +81,17 @@ echo "load before:           $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min; the
 if command -v stm32flash >/dev/null 2>&1; then
   st=() pass=() backup=()
   for _ in $(seq "$runs"); do
-    # A simulator of its own each time: qmss ends with the final reboot,
-    # which leaves the main processor asleep for stm32flash.
+    # Each on a simulator of its own, all three starting alike with the main
+    # processor's boot loader awake: qmss ends with the final reboot, which
+    # leaves the main processor asleep, and the next run would pay the
+    # wake-up that stm32flash never does.
     start_sim --awake --pace --image flash.bin
     st+=("$(seconds_of stm32flash -m 8n1 -b 115200 -r st.bin -S 0x08000000:524288 "$port")")
+    stop_sim
+    start_sim --awake --pace --image flash.bin
     backup+=("$(seconds_of "$program" read k7310 -p "$port" --baud 115200 --parity N --processors main -q -o main.hex)")
+    stop_sim
+    start_sim --awake --pace --image flash.bin
     pass+=("$(seconds_of "$program" verify k7310 main.hex -p "$port" --baud 115200 --parity N -q)")
     stop_sim
   done
