@@ -14,17 +14,8 @@
 #include "cli/Figuretext.h"
 #include "cli/K7310inspect.h"
 #include "cli/Parallelrun.h"
+#include "cli/Exitcodes.h"
 #include "core/Backupimage.h"
-
-namespace {
-
-std::string FileText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-}  // namespace
 
 int RunReadCommand(const TCommandArgs& args) {
   if (const int code = CheckDeviceKind(args, 1, "give the device kind", false); code >= 0) return code;
@@ -37,9 +28,7 @@ int RunReadCommand(const TCommandArgs& args) {
   if (!ParseProcessors(parsed, wanted, error)) return args.Refuse(ExitUsage, error);
   TDeviceOptions options;
   if (const int code = ReadDeviceOptions(args, options); code >= 0) return code;
-  std::vector<int64_t> ranges;
-  for (int p = 0; p < K7310ProcessorCount; ++p) ranges.push_back(wanted[p] ? K7310Processors[p].RangeSize : 0);
-  const uint64_t fileBound = BackupHexSizeBound(ranges);
+  const uint64_t fileBound = BackupHexSizeBound(K7310BackupParts(wanted));
 
   // Each port's file, and room for all of them, before any device is touched.
   std::string out = parsed.Value("--out");
@@ -55,43 +44,26 @@ int RunReadCommand(const TCommandArgs& args) {
   if (options.SeveralPorts()) return RunOnSeveralPorts(args, options);
 
   auto job = std::make_shared<CmK7310Job>();
-  job->Task = CmK7310Task::Read;
   std::copy(std::begin(wanted), std::end(wanted), std::begin(job->Wanted));
-  int64_t total = 0;
-  for (int64_t bytes : ranges) total += bytes;
   TDeviceCommand c;
-  K7310Look(c, job, "Read - K7310", "read k7310", total);
-  c.File = out;
-  c.PartUnits = ranges;
+  c.Kind = "k7310";
+  const TRunLook look = K7310BackupLook(job, out);
+  LookCommand(c, look);
   int64_t firmware = 0;  // bytes of the parts up to their erased space
   c.Conclude = [&](TDeviceRun&) {
+    const TLookFinding finding = look.Conclude();
     TDeviceVerdict v;
-    std::vector<uint8_t> parts[K7310ProcessorCount];
+    v.Code = ExitOf(finding.End);
+    v.Cause = finding.Cause;
+    // A processor that gave nothing: the others can be backed up without it.
     for (int p = 0; p < K7310ProcessorCount; ++p) {
       const CmK7310Unit& unit = job->Units[p];
-      if (!unit.Wanted) continue;
-      const std::string name = K7310Processors[p].Name;
-      if (unit.Protected) {
-        v.Code = ExitProtected;
-        v.Cause = "the device refuses to be read (read protection): " + name + " refused Read Memory";
-        return v;
-      }
-      if (!unit.Complete) {
-        // The device answered, but not this processor's boot loader, or not the same twice.
-        v.Code = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? ExitFailed : ExitNoAnswer;
-        v.Cause = name + ": " + SilenceText(unit) + "; nothing written (give --processors without " +
-                  ProcessorWords[p] + " to back up the others)";
-        return v;
-      }
-      parts[p] = unit.Flash;
-      firmware += static_cast<int64_t>(UsedFlashLength(unit.Flash));
+      if (!unit.Wanted || (unit.Complete && !unit.Protected)) continue;
+      if (!unit.Protected)
+        v.Cause += std::string(" (give --processors without ") + ProcessorWords[p] + " to back up the others)";
+      break;
     }
-    const TBackupWritten written = WriteBackupFile(out, FileText(BackupHexLines(parts)));
-    if (!written.Written) {
-      // The device was read: the data is kept where it could be, and said.
-      v.Code = ExitFailed;
-      v.Cause = written.Message;
-    }
+    if (finding.End == TLookEnd::Done) firmware = K7310FirmwareBytes(*job);
     return v;
   };
   c.Closing = [&](TDeviceRun& run, int code) {

@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "desk/Dialogs.h"
 #include "desk/Fdlgconfig.h"
+#include "desk/Framedevice.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
 #include "desk/Framerunhistory.h"
@@ -273,7 +274,10 @@ void TFMain::RunStarted() {
 // flagged a change with it.
 void TFMain::RunEnded(const TRunEnd& end) {
   if (Watch) Watch->RunEnded(end);
-  if (Current) Current->ProgressChanged();
+  if (Current) {
+    Current->ProgressChanged();
+    Current->RunEnded();
+  }
   Questions.TransferMayHaveEnded();
 }
 
@@ -317,9 +321,14 @@ void TFMain::RetireCurrentView() {
   Previous.reset();
   Previous = std::move(Current);
   if (Previous) Side.HideView(Previous->Side());
-  // The history's item leads back to it once another view is shown.
+  // The history's and the device check's items lead back to them once
+  // another view is shown.
   SetMenuChecked("MIViewRunHistory", false);
   SetMenuEnabled("MIViewRunHistory", true);
+  SetMenuChecked("MIViewDevice", false);
+  SetMenuEnabled("MIViewDevice", true);
+  // A check that was under way gives the port back at the next restart.
+  if (ModelPtr) ModelPtr->SetLook(nullptr);
 }
 
 void TFMain::InstallView(std::unique_ptr<TFrBase> view) {
@@ -375,6 +384,15 @@ void TFMain::MIViewRunHistoryClick() {
   SetMenuChecked("MITotalHexFile", false);
   SetMenusForTransfer(ModelPtr->InTransfer());
   InstallView(std::make_unique<TFrRunHistory>(*this));
+}
+
+void TFMain::MIViewDeviceClick() {
+  // Hidden with the rest of View while a transfer runs; disabled while shown.
+  if (!MenuVisible("MIView") || !MenuEnabled("MIViewDevice")) return;
+  RetireCurrentView();
+  SetMenuChecked("MITotalHexFile", false);
+  SetMenusForTransfer(ModelPtr->InTransfer());
+  InstallView(std::make_unique<TFrDevice>(*this, *ModelPtr, *Controller));
 }
 
 void TFMain::SelectOperation(int operation) {
