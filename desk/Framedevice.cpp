@@ -162,6 +162,7 @@ void TFrDevice::bBackUpClick() {
     request.FileName = file;
   }
   Job = std::make_shared<CmK7310Job>();
+  std::copy(std::begin(BackupWanted), std::end(BackupWanted), std::begin(Job->Wanted));
   Begin(TCheck::BackUp, std::make_shared<TRunLook>(K7310BackupLook(Job, file, DeskLineSettings)), file);
 }
 

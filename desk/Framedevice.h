@@ -60,6 +60,9 @@ class TFrDevice : public TFrBase {
   // The device the checks go to: the TRX5170L when its download is the
   // operation, else the K7310.
   bool Trx5170() const;
+  // The processors Back up reads: every one. A test of the whole flow may
+  // read fewer (a processor's whole flash takes its time even on a fast line).
+  bool BackupWanted[K7310ProcessorCount] = {true, true, true, true};
   // What the check's channel fills in (the tests' stand-ins fill them).
   CmK7310Job* K7310Job() const { return Job.get(); }
   CmTrx5170Identity* TrxIdentity() const { return Identity.get(); }
