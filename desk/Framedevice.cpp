@@ -39,6 +39,18 @@ const char* CheckName(TFrDevice::TCheck check) {
   return "";
 }
 
+// What lResult says while a check runs (the bar says how far it is).
+std::string CheckUnderWay(TFrDevice::TCheck check) {
+  switch (check) {
+    case TFrDevice::TCheck::Identify: return "Identify: asking the device's boot loaders who they are";
+    case TFrDevice::TCheck::BackUp: return "Back up: reading the device's flash; nothing is erased or written";
+    case TFrDevice::TCheck::Verify: return "Verify: reading the device's flash and comparing it with the file";
+    case TFrDevice::TCheck::Compare: return "Compare: reading the device's parameters";
+    case TFrDevice::TCheck::None: break;
+  }
+  return "";
+}
+
 std::string FileSizeText(const std::string& file) {
   std::error_code error;
   const auto size = std::filesystem::file_size(file, error);
@@ -218,9 +230,9 @@ void TFrDevice::Begin(TCheck check, std::shared_ptr<const TRunLook> look, const 
   CheckFile = file;
   Parts = look->PartUnits;
   VCL->SetText("eFile", file);
-  SetResult(std::string(CheckName(check)) + ": connecting to the device on " + Model.PortName());
-  sgResults->SetRowCount(2);
-  for (int col = 0; col < sgResults->ColCount(); ++col) sgResults->ClearColumn(col);
+  SetResult(CheckUnderWay(check));
+  // The last check's table goes; this one's comes once it has ended.
+  sgResults->Layout({{960, ""}}, 2);
   Model.SwDl.ClearRunOutcome();
   // The download channel gives up the port; the restart builds the check's.
   RestartsBefore = Model.Restarts();
@@ -394,7 +406,7 @@ void TFrDevice::UpdateProgress() {
     const TRunMeter* meter = swdl.RunMeter();
     const TRunFigures whole = meter ? meter->Figures() : TRunFigures{};
     const TRunWait wait = Main.RunWatch() ? Main.RunWatch()->Wait() : TRunWait{};
-    bar.Text = RunProgressText(status, look ? look->Operation : static_cast<uint8_t>(OpSwDlK7310), &whole, wait);
+    bar.Text = RunProgressText(status, look ? look->Operation : static_cast<uint8_t>(OpSwDlK7310), &whole, wait, true);
     bar.Look = TBarLook::Running;
     bar.Value = static_cast<int>(whole.Fraction * WholeRunBarRange);
     bar.Visible = true;
