@@ -5,6 +5,7 @@
 #include <map>
 
 #include "comm/Channelcodes.h"
+#include "comm/Wiretime.h"
 #include "core/Backupfile.h"
 #include "core/Backupimage.h"
 #include "core/Groupednumber.h"
@@ -136,6 +137,20 @@ TRunLook K7310BackupLook(std::shared_ptr<CmK7310Job> job, const std::string& fil
     return finding;
   };
   return look;
+}
+
+void K7310ProcessorsWritten(const HexFile& image, bool (&wanted)[K7310ProcessorCount]) {
+  for (int p = 0; p < K7310ProcessorCount; ++p) wanted[p] = ProcessorUsedLength(image, p) > 0;
+}
+
+double K7310BackupEstimateSeconds(const HexFile& image, int32_t baudRate, char parity) {
+  bool wanted[K7310ProcessorCount];
+  K7310ProcessorsWritten(image, wanted);
+  int64_t data = 0;
+  for (int64_t bytes : K7310BackupParts(wanted)) data += bytes;
+  if (data == 0 || baudRate <= 0) return 0;
+  const int64_t bytes = K7310Look(std::make_shared<CmK7310Job>(), "", "", 2 * data).RunBytes;
+  return static_cast<double>(WireTime(static_cast<size_t>(bytes), baudRate, parity).count()) / 1e6;
 }
 
 std::vector<int64_t> K7310ComparedParts(const HexFile& image, const bool (&wanted)[K7310ProcessorCount]) {

@@ -51,6 +51,12 @@ std::string K7310BackupText(const CmK7310Job& job);
 // The bytes of firmware read: each part up to its erased space.
 int64_t K7310FirmwareBytes(const CmK7310Job& job);
 
+// Backup before a download of image: the processors the image writes into,
+// and how long reading them takes at least at the line's settings (each
+// block read twice, as two reads must agree).
+void K7310ProcessorsWritten(const HexFile& image, bool (&wanted)[K7310ProcessorCount]);
+double K7310BackupEstimateSeconds(const HexFile& image, int32_t baudRate, char parity);
+
 // The bytes of each processor that a verify of image compares (those
 // wanted that the image holds data for).
 std::vector<int64_t> K7310ComparedParts(const HexFile& image, const bool (&wanted)[K7310ProcessorCount]);

@@ -92,10 +92,10 @@ struct TRunLabel {
   std::string Port;
   bool Verifies = false;  // every part is read back: a completed run reads "verified"
   const char* Units = "bytes";
-  // The run record's operation when not the operation's own ("read k7310").
-  std::string RecordOperation;
   // A firmware download's image: its checksums end the line.
   std::optional<TImageChecksum> ImageSums;
+  // The run record's operation when not the operation's own ("read k7310").
+  std::string RecordOperation;
 };
 
 // The log's line for a run that ended, e.g.

@@ -225,6 +225,12 @@ void TFrDevice::bCompareClick() {
 }
 
 void TFrDevice::Begin(TCheck check, std::shared_ptr<const TRunLook> look, const std::string& file) {
+  if (Main.Config.Port <= 0) {
+    // The start found no port that opens: nothing to take.
+    Dialogs().MessageBox("No serial port is set: choose \"Serial\" and the port in Settings.", "Error",
+                         TMsgIcon::Error, mbOK);
+    return;
+  }
   Check = check;
   Started = false;
   CheckFile = file;

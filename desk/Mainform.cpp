@@ -95,6 +95,7 @@ void TFMain::FormCreate(TChannelFactory channels) {
   // After the model's keys: a fresh file keeps the order of the others.
   steps.AfterModelEnds = [this] {
     TIniFile ini(IniPath);
+    if (!Second) ini.WriteBool("CONFIG", "BACKUP", BackupBeforeDownload);
     Recent.Write(ini);
   };
   Session.Start();
@@ -189,6 +190,7 @@ void TFMain::ReadIniKeys() {
   Config.LcNo = ini.ReadInteger("LCFAST", "LCNO", 1);
   ModelPtr->ToolMenu = ini.ReadBool("CONFIG", "TOOLMENU", false);
   SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
+  BackupBeforeDownload = ini.ReadBool("CONFIG", "BACKUP", false);
   Recent.Read(ini);
 }
 
@@ -452,11 +454,15 @@ void TFMain::ViewSettingsExecute() {
   record.Baud = swdl.GetBaudRate();
   record.Parity = swdl.GetParity();
   if (const TOperation* op = FindOperation(swdl.GetOperation())) record.OperationName = op->Name;
+  record.Backup = BackupBeforeDownload;
   {
     TDlgConfig dialog(record);
     Side.RunDialog(ConfigForm(dialog), [&dialog](TWidgetSide& side) { dialog.FormCreate(side); });
   }
   if (!record.Applied) return;
+  BackupBeforeDownload = record.Backup;
+  // The download view's estimate counts the backup, or no longer does.
+  if (Current) Current->Update();
   const bool modeChanged = record.ModeIndex != Config.Connection;
   const bool portChanged = record.Port != Config.Port;
   const bool baudChanged = record.BaudSelectable && record.Baud != swdl.GetBaudRate();
@@ -481,7 +487,8 @@ bool TFMain::CloseAgreed() {
   // A firmware download cut off leaves the device without a whole
   // firmware: closing then is asked so, No being the default. Should the
   // download end while that is asked, the idle question follows.
-  if (ModelPtr->InTransfer() && ModelPtr->SwDl.OperationKind() == KindSoftwareDownload) {
+  // (A device check never writes: closing in its middle leaves the firmware whole.)
+  if (ModelPtr->InTransfer() && ModelPtr->SwDl.OperationKind() == KindSoftwareDownload && !ModelPtr->CurrentLook()) {
     bool ended = false;
     const bool yes = Questions.AskCloseWhileDownloading(ended);
     if (!ended) return yes;

@@ -119,6 +119,10 @@ class TFMain : public THost {
   bool MenuEnabled(const std::string& item) const;
   bool MenuChecked(const std::string& item) const;
 
+  // Settings, "Back up the device before each download" (INI key BACKUP in
+  // [CONFIG], written after the model's keys): a K7310 download first reads
+  // the processors its file writes into a BACKUP file.
+  bool BackupBeforeDownload = false;
   // The files each operation loaded last (INI section "RECENT").
   TRecentFiles& RecentFiles() { return Recent; }
 

@@ -24,28 +24,9 @@
 #include "desk/Runwatch.h"
 #include "tests/desk/Deskfixture.h"
 #include "tests/desksupport/Hexsamples.h"
+#include "tests/desksupport/Lookstandin.h"
 
 namespace {
-
-// The looking channel's stand-in: ready once built, counting the device's
-// bytes the test says came.
-class TLookStandIn : public TRecordingChannel {
- public:
-  TLookStandIn(TModel& model, PortSettings* settings, TChannelScript& script, std::atomic<uint64_t>& bytes,
-               int& built)
-      : TRecordingChannel(model, settings, script), Own(script), Bytes(bytes) {
-    ++built;
-  }
-  void Open(CmConfig* config) override {
-    TRecordingChannel::Open(config);
-    Own.State = CmState::Ready;
-  }
-  uint64_t BytesReceived() const override { return Bytes; }
-
- private:
-  TChannelScript& Own;
-  std::atomic<uint64_t>& Bytes;
-};
 
 CmRunStatus Status(CmPhase phase, int part = CmRunStatus::NoPart, int64_t done = 0, int64_t total = 0) {
   CmRunStatus s;
