@@ -4,11 +4,14 @@
 // Small images at 115200 baud; the download view works again after each.
 #include <QPushButton>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "comm/Channelcodes.h"
 #include "core/Model.h"
+#include "core/Operations.h"
+#include "hex/Hexfile.h"
 #include "desk/Framedevice.h"
 #include "desk/Frameserswdl.h"
 #include "sim/Simulators.h"
@@ -21,8 +24,9 @@ namespace {
 
 class DeviceCheckGuiTest : public GuiTest {
  protected:
-  // A K7310 whose flash memories, back to back, start with preload.
-  void StartSimulator(const std::string& preload = "") {
+  // A K7310 whose flash memories, back to back, start with preload; the
+  // INI's [CONFIG] has extra keys.
+  void StartSimulator(const std::string& preload = "", const std::string& extra = "") {
     SimOptions options;
     options.Awake = true;
     if (!preload.empty()) {
@@ -32,7 +36,8 @@ class DeviceCheckGuiTest : public GuiTest {
     Sim = MakeSimulator(SimKind::K7310, options);
     std::string error;
     ASSERT_TRUE(Sim->Start(error)) << error;
-    StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\nPORT=7\r\n[PORTS]\r\nCOM7=" +
+    StartMain("[CONFIG]\r\nCONNECTION=Serial\r\nOPERATION=Software Download - K7310\r\nPORT=7\r\n" + extra +
+                  "[PORTS]\r\nCOM7=" +
                   Sim->SlavePath() + "\r\n[Software Download - K7310]\r\nBAUDRATE=115200\r\n",
               false);
   }
@@ -115,6 +120,33 @@ TEST_F(DeviceCheckGuiTest, BackUpThenDownloadOfTheBackupGivesAnEqualFlash) {
   ASSERT_GE(flash.size(), display.size() + 0x300);
   EXPECT_EQ(flash.substr(0, display.size()), display);
   EXPECT_EQ(flash.substr(display.size(), 0x300), std::string(0x300, '\xFF'));
+}
+
+// Backup before download: the display, which the file writes, read into the
+// BACKUP file before the write; the file holds the flash as it was.
+TEST_F(DeviceCheckGuiTest, BackupBeforeDownloadLeavesTheFlashAsItWasBeforeTheWrite) {
+  constexpr size_t MainFlash = 512 * 1024;
+  std::string display;
+  for (int i = 0; i < 0x120; ++i) display += static_cast<char>(i * 5 + 3);
+  StartSimulator(std::string(MainFlash, '\xFF') + display, "BACKUP=1\r\n");
+  WriteFile("fw.hex", HexText(0x08080000, Counting(0x200, 0x60)));
+  Download("fw.hex");
+  std::vector<std::string> backups;
+  for (const auto& entry : std::filesystem::directory_iterator(Dir.path().toStdString()))
+    if (entry.path().filename().string().rfind("BACKUP-", 0) == 0) backups.push_back(entry.path().string());
+  ASSERT_EQ(backups.size(), 1u);
+  // The display's part at its place in the total file, as a total HEX file
+  // holds it: the data, then nothing of its erased rest.
+  TModelSwDl reader;
+  reader.SetOperation(OpSwDlK7310);
+  const std::shared_ptr<HexFile> image = reader.PrepareImage(backups[0]);
+  EXPECT_EQ(image->ByteAt(0x08000000), -1) << "the file writes nothing to the main processor: not read";
+  for (size_t i = 0; i < display.size(); ++i)
+    ASSERT_EQ(image->ByteAt(static_cast<int32_t>(0x08080000 + i)), static_cast<int32_t>(static_cast<uint8_t>(display[i])))
+        << "at " << i;
+  EXPECT_EQ(image->ByteAt(static_cast<int32_t>(0x08080000 + display.size())), -1);
+  EXPECT_NE(ReadFile("LOG.TXT").find("Run ended: Read - K7310, " + backups[0] + ", COM7: done"), std::string::npos)
+      << ReadFile("LOG.TXT");
 }
 
 }  // namespace
