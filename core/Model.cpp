@@ -19,7 +19,7 @@ TModel::TModel(THost& host, bool writeIniAtExit)
       RunLabel = TRunLabel{};
       RunLabel.OperationId = RunLook->Operation;
       RunLabel.Operation = RunLook->LogOperation;
-      RunLabel.RecordOperation = RunLook->RecordOperation;
+      LookRecord = RunLook->RecordOperation;
       RunLabel.File = RunLook->File;
       RunLabel.Port = PortName();
       RunLabel.Units = RunLook->UnitWord;
@@ -29,7 +29,7 @@ TModel::TModel(THost& host, bool writeIniAtExit)
     const TOperation* op = FindOperation(SwDl.GetOperation());
     RunLabel.OperationId = SwDl.GetOperation();
     RunLabel.Operation = op ? op->Name : "";
-    RunLabel.RecordOperation.clear();
+    LookRecord.clear();
     RunLabel.File = SwDl.DisplayFileName();
     RunLabel.Port = PortName();
     RunLabel.Verifies = SwDl.IsK7310Download();

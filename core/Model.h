@@ -76,6 +76,9 @@ class TModel {
   uint64_t DeviceBytes() const;
   // What the log's line for the run in progress (or the last run) names.
   const TRunLabel& CurrentRunLabel() const { return RunLabel; }
+  // The run record's operation of that run when it only looked ("read
+  // k7310"); empty for the operation's own run.
+  const std::string& CurrentLookRecord() const { return LookRecord; }
   TCommThread* CurrentThread() const { return Thread.get(); }
   THost& Host() const { return HostRef; }
   TReplyTimer& ReplyTimer() { return tmCommTimeout; }
@@ -99,7 +102,8 @@ class TModel {
   std::shared_ptr<const TRunLook> RunLook;  // the look of the run in progress
   TLookFinding Finding;
   uint32_t RestartCount = 0;
-  TRunLabel RunLabel;  // the run in progress, for its line in the log
+  TRunLabel RunLabel;
+  std::string LookRecord;  // the run in progress, for its line in the log
   bool WriteIniAtExit;
   bool ShuttingDown = false;
   TChannelFactory ChannelFactory;

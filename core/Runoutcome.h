@@ -94,8 +94,6 @@ struct TRunLabel {
   const char* Units = "bytes";
   // A firmware download's image: its checksums end the line.
   std::optional<TImageChecksum> ImageSums;
-  // The run record's operation when not the operation's own ("read k7310").
-  std::string RecordOperation;
 };
 
 // The log's line for a run that ended, e.g.

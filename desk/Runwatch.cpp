@@ -92,16 +92,17 @@ void TRunWatch::WriteRecord(const TRunEnd& end) {
   record.Time = StartTime.empty() ? RecordTimeNow() : StartTime;
   record.Station = StationName();
   record.Port = label.Port;
-  record.Operation = label.RecordOperation.empty() ? RecordOperationOf(label.OperationId) : label.RecordOperation;
+  const std::string& look = Model.CurrentLookRecord();
+  record.Operation = look.empty() ? RecordOperationOf(label.OperationId) : look;
   const bool completed = end.Outcome == CmPhase::Done;
   record.Outcome = VerdictWord(end.Verdict ? *end.Verdict : VerdictOf(end.Outcome, label.Verifies));
   record.Bytes = end.Units;
   record.Seconds = end.Seconds;
   record.File = label.File;
-  const uint8_t kind = label.RecordOperation.empty() ? OperationKindOf(label.OperationId) : static_cast<uint8_t>(KindNone);
+  const uint8_t kind = look.empty() ? OperationKindOf(label.OperationId) : static_cast<uint8_t>(KindNone);
   // A run that only looked counts its bytes as qmss does: read or compared;
   // the parameter file's size once compared; none for an identify.
-  if (!label.RecordOperation.empty() && std::string(label.Units) != "bytes") {
+  if (!look.empty() && std::string(label.Units) != "bytes") {
     std::error_code error;
     const auto size = label.File.empty() || !completed ? 0 : std::filesystem::file_size(label.File, error);
     record.Bytes = std::string(label.Units) == "parameters" && !error ? static_cast<int64_t>(size) : 0;
