@@ -29,7 +29,9 @@ TEST_F(MainWindowTest, DeviceCheckShowsItsButtonsAndCloseReturnsToTheDownloadVie
 }
 
 TEST_F(MainWindowTest, TheBackupCheckBoxInSettingsReachesTheLogic) {
-  Start("[CONFIG]\r\nCONNECTION=None\r\n");
+  ASSERT_NE(FilePort, 0) << "run under tests/windows/compair";
+  // On the port in force: Apply changes nothing else, and nothing restarts.
+  Start("[CONFIG]\r\nCONNECTION=Serial\r\n");
   EXPECT_FALSE(Form->Logic().BackupBeforeDownload);
   std::string caption;
   WhileModal([&] {
@@ -44,4 +46,5 @@ TEST_F(MainWindowTest, TheBackupCheckBoxInSettingsReachesTheLogic) {
   Choose("MIViewSettings");
   EXPECT_EQ(caption, "Back up the device before each download");
   EXPECT_TRUE(Form->Logic().BackupBeforeDownload);
+  EXPECT_FALSE(Form->Logic().RestartPending);
 }
