@@ -342,12 +342,14 @@ void TFrDevice::ShowIdentify() {
 }
 
 void TFrDevice::ShowBackUp() {
-  sgResults->Layout({{160, "Processor"}, {120, "Bytes"}}, K7310ProcessorCount + 1);
+  sgResults->Layout({{160, "Processor"}, {120, "Bytes"}, {700, "Result"}}, K7310ProcessorCount + 1);
   for (int p = 0; p < K7310ProcessorCount; ++p) {
     const CmK7310Unit& unit = Job->Units[p];
     sgResults->SetCell(0, p + 1, K7310Processors[p].Name);
-    sgResults->SetCell(1, p + 1,
-                       unit.Complete ? GroupedNumber(static_cast<int64_t>(UsedFlashLength(unit.Flash)))
+    if (!unit.Wanted) continue;
+    if (unit.Complete) sgResults->SetCell(1, p + 1, GroupedNumber(static_cast<int64_t>(UsedFlashLength(unit.Flash))));
+    sgResults->SetCell(2, p + 1,
+                       unit.Complete    ? "read"
                        : unit.Protected ? "refuses to be read (read protection)"
                                         : SilenceText(unit, DeskLineSettings));
   }

@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Run ended: Identify - TRX5170L, no file, COM200: done, 1 answer, ", "identify trx5170l", "done"},
         FindingCase{"BackUp", OpSwDlK7310, "bBackUp", SaveBackup,
                     [](TFrDevice& view) { MainOnly(view, {1, 2, 3, 4, 0xFF, 0xFF}); },
-                    nullptr, {"Main processor", "4"}, "Run ended: Read - K7310, ", "read k7310", "done"},
+                    nullptr, {"Main processor", "4", "read"}, "Run ended: Read - K7310, ", "read k7310", "done"},
         // Read protection: nothing is written, as qmss read says.
         FindingCase{"BackUpReadProtected", OpSwDlK7310, "bBackUp", SaveBackup,
                     [](TFrDevice& view) {
@@ -228,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       job.Units[0].Wanted = job.Units[0].Answered = job.Units[0].Protected = true;
                     },
                     "Back up: the device refuses to be read (read protection): Main processor refused Read Memory",
-                    {"Main processor", "refuses to be read (read protection)"},
+                    {"Main processor", "", "refuses to be read (read protection)"},
                     "COM200: refused: the device refuses to be read (read protection)", "read k7310", "refused"},
         FindingCase{"VerifyEqual", OpSwDlK7310, "bVerify", ChooseFirmware,
                     [](TFrDevice& view) {
