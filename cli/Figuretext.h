@@ -4,10 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Groupednumber.h"
 #include "core/Runmeter.h"
 
-// 4036 -> "4,036".
-std::string GroupedNumber(int64_t value);
 // A duration as "0:04", "12:30" or "1:02:03"; "--:--" for a negative one.
 std::string ClockText(double seconds);
 // "14.6 s".

@@ -17,35 +17,12 @@
 
 namespace {
 
-std::string PrintableOrHex(const std::vector<uint8_t>& bytes) {
-  const bool printable = std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 0x20 && b < 0x7F; });
-  std::string text;
-  for (uint8_t b : bytes) {
-    if (printable) {
-      text += static_cast<char>(b);
-    } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%s%02X", text.empty() ? "" : " ", b);
-      text += hex;
-    }
-  }
-  return text;
-}
-
 int IdentifyTrx5170(const TCommandArgs& args, const TDeviceOptions& options) {
   auto identity = std::make_shared<CmTrx5170Identity>();
   TDeviceCommand c;
   c.Kind = "trx5170l";
-  c.LogOperation = "Identify - TRX5170L";
-  c.RecordOperation = "identify trx5170l";
-  c.Operation = OpSwDlTrx5170;
-  c.Factory = [identity](TModel& model, const CmConfig&, PortSettings* settings) -> std::unique_ptr<CmBase> {
-    return std::make_unique<CmIdent5170>(model, settings, identity);
-  };
-  c.PartUnits = {1};
-  c.UnitWord = "answers";
+  LookCommand(c, Trx5170IdentifyLook(identity));
   c.Bytes = TRunBytes::None;
-  c.RunBytes = 64;
   c.Conclude = [&](TDeviceRun& run) {
     if (FILE* table = run.Table()) {
       std::fprintf(table, "TRX5170L boot loader on %s\n  revision  %s\n", PortDescription(run.Line()).c_str(),
@@ -62,17 +39,12 @@ int IdentifyTrx5170(const TCommandArgs& args, const TDeviceOptions& options) {
   return RunOnDevice(args, options, c);
 }
 
-// The words of a processor that answered its connect but not the questions.
-const char* const HalfAnswer = "answered its connect but not Get, Get Version and Get ID";
-
 int IdentifyK7310(const TCommandArgs& args, const TDeviceOptions& options, const bool (&wanted)[K7310ProcessorCount]) {
   auto job = std::make_shared<CmK7310Job>();
-  job->Task = CmK7310Task::Identify;
   std::copy(std::begin(wanted), std::end(wanted), std::begin(job->Wanted));
   TDeviceCommand c;
-  K7310Look(c, job, "Identify - K7310", "identify k7310", 0);
-  c.PartUnits.assign(K7310ProcessorCount, 0);
-  c.UnitWord = "processors";
+  c.Kind = "k7310";
+  LookCommand(c, K7310IdentifyLook(job));
   c.CountsUnits = false;
   c.Bytes = TRunBytes::None;
   const int64_t asked = std::count(std::begin(wanted), std::end(wanted), true);
@@ -90,42 +62,38 @@ int IdentifyK7310(const TCommandArgs& args, const TDeviceOptions& options, const
       std::vector<std::string> codes;
       std::string codeText;
       for (uint8_t code : unit.Commands) {
-        codes.push_back(HexText(code, 2));
-        codeText += (codeText.empty() ? "" : " ") + HexText(code, 2);
+        codes.push_back(HexNumber(code, 2));
+        codeText += (codeText.empty() ? "" : " ") + HexNumber(code, 2);
       }
-      const std::string why = unit.Answered ? HalfAnswer : SilenceText(unit);
+      const std::string why = unit.Answered ? K7310HalfAnswer : SilenceText(unit);
       if (run.Json()) {
         TJsonLine event("processor");
         event.Integer("index", p).Text("name", K7310Processors[p].Name).Bool("answers", unit.Answered);
         if (unit.Identified)
-          event.Text("boot_loader_version", HexText(unit.BootVersion, 2)).Text("version", HexText(unit.VersionByte, 2))
+          event.Text("boot_loader_version", HexNumber(unit.BootVersion, 2)).Text("version", HexNumber(unit.VersionByte, 2))
               .Raw("option_bytes",
                    "[" + std::to_string(unit.OptionBytes[0]) + "," + std::to_string(unit.OptionBytes[1]) + "]")
-              .Text("product_id", HexText(unit.ProductId, 4)).Texts("commands", codes).Raw("cause", "null");
+              .Text("product_id", HexNumber(unit.ProductId, 4)).Texts("commands", codes).Raw("cause", "null");
         else
           event.Raw("boot_loader_version", "null").Raw("product_id", "null").Texts("commands", {}).Text("cause", why);
         event.Print();
       }
       if (!table) continue;
       if (unit.Identified)
-        std::fprintf(table, "%-24s %-12s %-12s %-10s %s\n", K7310Processors[p].Name, HexText(unit.BootVersion, 2).c_str(),
-                     (HexText(unit.VersionByte, 2) + " " + std::to_string(unit.OptionBytes[0]) + "/" +
+        std::fprintf(table, "%-24s %-12s %-12s %-10s %s\n", K7310Processors[p].Name, HexNumber(unit.BootVersion, 2).c_str(),
+                     (HexNumber(unit.VersionByte, 2) + " " + std::to_string(unit.OptionBytes[0]) + "/" +
                       std::to_string(unit.OptionBytes[1]))
                          .c_str(),
-                     HexText(unit.ProductId, 4).c_str(), codeText.c_str());
+                     HexNumber(unit.ProductId, 4).c_str(), codeText.c_str());
       else
         std::fprintf(table, "%-24s %s\n", K7310Processors[p].Name, why.c_str());
     }
     if (table) std::fflush(table);
-    // A device may lack processors: only the main one (or, without it in the
-    // run, any one) must answer.
+    const TLookFinding finding = K7310IdentifyFinding(*job);
     TDeviceVerdict v;
-    const bool ok = job->Wanted[0] ? job->Units[0].Answered : answered > 0;
-    v.Code = ok ? ExitDone : ExitNoAnswer;
-    v.Units = answered;
-    if (!ok)
-      v.Cause = job->Wanted[0] ? "the main processor did not answer: " + SilenceText(job->Units[0])
-                               : "no processor answered";
+    v.Code = ExitOf(finding.End);
+    v.Units = finding.Units;
+    v.Cause = finding.Cause;
     return v;
   };
   c.DoneFields = [&](TDeviceRun& run, TJsonLine& done) {

@@ -12,13 +12,6 @@ const char* const NotRestartedAdvice =
 
 const char* const ProcessorWords[K7310ProcessorCount] = {"main", "display", "lccomm", "ethernet"};
 
-namespace {
-// Bytes both ways of one 256-byte read: command, address, length, their
-// acknowledges and the data.
-constexpr int64_t ReadOverheadBytes = 2 + 1 + 5 + 1 + 2 + 1;
-constexpr int64_t RunSetupBytes = 200;  // connects, Go, the final reboot
-}  // namespace
-
 bool ParseProcessors(const TCliArgs& parsed, bool (&wanted)[K7310ProcessorCount], std::string& error) {
   std::fill(std::begin(wanted), std::end(wanted), true);
   if (!parsed.Has("--processors")) return true;
@@ -52,18 +45,18 @@ int CheckDeviceKind(const TCommandArgs& args, size_t words, const std::string& m
   return -1;
 }
 
-void K7310Look(TDeviceCommand& command, std::shared_ptr<CmK7310Job> job, const std::string& logOperation,
-               const std::string& recordOperation, int64_t dataBytes) {
-  command.Kind = "k7310";
-  command.LogOperation = logOperation;
-  command.RecordOperation = recordOperation;
-  command.Operation = OpSwDlK7310;
-  command.Factory = [job](TModel& model, const CmConfig&, PortSettings* settings) -> std::unique_ptr<CmBase> {
-    return std::make_unique<CmRead7310>(model, settings, job);
-  };
-  for (const K7310Processor& processor : K7310Processors) command.PartNames.push_back(processor.Name);
-  command.K7310 = true;
-  command.RunBytes = RunSetupBytes * K7310ProcessorCount + dataBytes + (dataBytes + 255) / 256 * ReadOverheadBytes;
+void LookCommand(TDeviceCommand& command, const TRunLook& look) {
+  command.LogOperation = look.LogOperation;
+  command.RecordOperation = look.RecordOperation;
+  command.File = look.File;
+  command.Operation = look.Operation;
+  command.Factory = look.Factory;
+  command.PartUnits = look.PartUnits;
+  command.PartNames = look.PartNames;
+  command.UnitWord = look.UnitWord;
+  command.Success = look.Success;
+  command.K7310 = look.K7310;
+  command.RunBytes = look.RunBytes;
 }
 
 bool DeviceRestarted(const TDeviceRun& run, const CmK7310Job& job) {
@@ -72,19 +65,13 @@ bool DeviceRestarted(const TDeviceRun& run, const CmK7310Job& job) {
                       [](const CmK7310Unit& unit) { return unit.Wanted && unit.Protected; });
 }
 
-std::string SilenceText(const CmK7310Unit& unit) {
-  if (unit.Skipped) return "not reached: the main processor did not answer";
-  if (unit.Silence == CmSilence::RouteNotHeld) return "not reached: the route did not hold, the main processor answered";
-  if (unit.Unsettled)
-    return "reads at device address " + HexText(K7310FlashBase + unit.UnsettledOffset, 8) + " did not agree " +
-           std::to_string(CmRead7310::ReadsToAgree) + " times: check the line";
-  if (unit.Silence == CmSilence::WrongLine)
-    return "answers at the wrong rate or parity: check --baud and --parity against the boot loader's";
-  return "no answer";
-}
-
-std::string HexText(int64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<long long>(value));
-  return text;
+int ExitOf(TLookEnd end) {
+  switch (end) {
+    case TLookEnd::Done: return ExitDone;
+    case TLookEnd::Differs: return ExitDiffers;
+    case TLookEnd::Protected: return ExitProtected;
+    case TLookEnd::NoAnswer: return ExitNoAnswer;
+    case TLookEnd::Failed: return ExitFailed;
+  }
+  return ExitFailed;
 }

@@ -11,6 +11,7 @@
 #include "cli/Devicerun.h"
 #include "comm/Commread7310.h"
 #include "comm/K7310map.h"
+#include "core/Devicelooks.h"
 
 // The last word of a run that read what it was to read but did not start
 // the device again (its final reboot went unanswered).
@@ -34,13 +35,8 @@ bool ParseProcessors(const TCliArgs& parsed, bool (&wanted)[K7310ProcessorCount]
 // when they are not given.
 int CheckDeviceKind(const TCommandArgs& args, size_t words, const std::string& missing, bool trxAllowed);
 
-// The fields of a K7310 run of the read channel on job: its names, the
-// channel, the processors' names, the limits of a read of dataBytes.
-void K7310Look(TDeviceCommand& command, std::shared_ptr<CmK7310Job> job, const std::string& logOperation,
-               const std::string& recordOperation, int64_t dataBytes);
-
-// Why a processor gave no result: "no answer", "not reached: ...", "answers
-// at the wrong rate or parity: ...".
-std::string SilenceText(const CmK7310Unit& unit);
-// "0x0414", "0x08080101".
-std::string HexText(int64_t value, int digits);
+// The command's fields from a run that only looks (core/Devicelooks.h): its
+// names, file, channel, parts, units, verdict words and limits.
+void LookCommand(TDeviceCommand& command, const TRunLook& look);
+// The exit code of what such a run found.
+int ExitOf(TLookEnd end);

@@ -7,6 +7,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Devicerun.h"
+#include "cli/K7310inspect.h"
 #include "cli/Parallelrun.h"
 #include "comm/Channelcodes.h"
 #include "comm/Commpardiff.h"
@@ -17,34 +18,6 @@
 #include "core/Useraction.h"
 
 namespace {
-
-struct TDiffItem {
-  int32_t Number = 0;
-  std::string Description;
-  std::string FileValue;
-};
-
-// The parameters in the order the parameter download sends them (the
-// library's own rule), with the description of their line.
-std::vector<TDiffItem> DiffSequence(const std::string& fileName) {
-  TModelSwDl reader;
-  reader.SetOperation(OpParDl);
-  reader.LoadFile(fileName);
-  std::map<int32_t, std::string> descriptions;
-  for (const std::string& line : reader.DataLines()) {
-    int32_t number = 0;
-    std::string value, description;
-    if (ParseParameterLine(line, number, value, description)) descriptions.emplace(number, description);
-  }
-  std::vector<TDiffItem> items;
-  int32_t after = -1, number = 0;
-  std::string value;
-  while (reader.NextParameter(after, number, value)) {
-    items.push_back({number, descriptions[number], value});
-    after = number;
-  }
-  return items;
-}
 
 std::string Column(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
@@ -62,7 +35,7 @@ int RunParamsDiffCommand(const TCommandArgs& args) {
   if (const int code = ReadDeviceOptions(args, options); code >= 0) return code;
   std::vector<TDiffItem> sequence;
   try {
-    sequence = DiffSequence(fileName);
+    sequence = ParameterDiffSequence(fileName);
   } catch (const TextFileError& e) {
     return args.Refuse(ExitUsage, e.what());
   }
@@ -72,19 +45,9 @@ int RunParamsDiffCommand(const TCommandArgs& args) {
   auto values = std::make_shared<std::vector<CmDeviceValue>>();
   TDeviceCommand c;
   c.Kind = "params";
-  c.LogOperation = "Parameters compared with the device";
-  c.RecordOperation = "params diff";
-  c.File = fileName;
-  c.Operation = OpParDl;
-  c.Factory = [values](TModel& model, const CmConfig&, PortSettings* settings) -> std::unique_ptr<CmBase> {
-    return std::make_unique<CmParDiff>(model, settings, values);
-  };
-  c.PartUnits = {static_cast<int64_t>(sequence.size())};
-  c.UnitWord = "parameters";
-  c.Success = TRunVerdict::Equal;
+  const TRunLook look = ParamsDiffLook(values, sequence, fileName);
+  LookCommand(c, look);
   c.Bytes = TRunBytes::FileSize;
-  // Each read: a request of 7 bytes and an answer of 14.
-  c.RunBytes = static_cast<int64_t>(sequence.size()) * 21;
   c.Prepare = [&](TDeviceRun& run, std::string& why) {
     UASwDlFileLoad load;
     load.FileName = fileName;
@@ -118,12 +81,11 @@ int RunParamsDiffCommand(const TCommandArgs& args) {
       }
     }
     if (table) std::fflush(table);
+    const TLookFinding finding = look.Conclude();
     TDeviceVerdict v;
-    v.Units = static_cast<int64_t>(values->size());
-    if (differing > 0) {
-      v.Code = ExitDiffers;
-      v.Cause = "the device differs from the file";
-    }
+    v.Units = finding.Units;
+    v.Code = ExitOf(finding.End);
+    v.Cause = finding.Cause;
     return v;
   };
   c.Closing = [&](TDeviceRun& run, int code) {

@@ -17,16 +17,6 @@
 #include "cli/Parallelrun.h"
 #include "core/Backupimage.h"
 
-namespace {
-
-std::string FileText(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-}  // namespace
-
 int RunReadCommand(const TCommandArgs& args) {
   if (const int code = CheckDeviceKind(args, 1, "give the device kind", false); code >= 0) return code;
   const TCliArgs& parsed = args.Parsed;
@@ -38,9 +28,7 @@ int RunReadCommand(const TCommandArgs& args) {
   if (!ParseProcessors(parsed, wanted, error)) return args.Refuse(ExitUsage, error);
   TDeviceOptions options;
   if (const int code = ReadDeviceOptions(args, options); code >= 0) return code;
-  std::vector<int64_t> ranges;
-  for (int p = 0; p < K7310ProcessorCount; ++p) ranges.push_back(wanted[p] ? K7310Processors[p].RangeSize : 0);
-  const uint64_t fileBound = BackupHexSizeBound(ranges);
+  const uint64_t fileBound = BackupHexSizeBound(K7310BackupParts(wanted));
 
   // Each port's file, and room for all of them, before any device is touched.
   std::string out = parsed.Value("--out");
@@ -56,52 +44,34 @@ int RunReadCommand(const TCommandArgs& args) {
   if (options.SeveralPorts()) return RunOnSeveralPorts(args, options);
 
   auto job = std::make_shared<CmK7310Job>();
-  job->Task = CmK7310Task::Read;
   std::copy(std::begin(wanted), std::end(wanted), std::begin(job->Wanted));
-  int64_t total = 0;
-  for (int64_t bytes : ranges) total += bytes;
   TDeviceCommand c;
-  K7310Look(c, job, "Read - K7310", "read k7310", total);
-  c.File = out;
-  c.PartUnits = ranges;
+  c.Kind = "k7310";
+  const TRunLook look = K7310BackupLook(job, out);
+  LookCommand(c, look);
   int64_t firmware = 0;  // bytes of the parts up to their erased space
   std::string writtenAt;  // where the backup went; empty: nowhere
   bool restartFailed = false;  // every block agreed and the file written, the device not restarted
-  // Every wanted processor read and agreed: the parts, and the file written.
-  // Else the verdict that writes none.
-  const auto writeBackup = [&](TDeviceVerdict& v) {
-    std::vector<uint8_t> parts[K7310ProcessorCount];
+  // The verdict of the read; the backup is written when every wanted
+  // processor was read and agreed.
+  const auto conclude = [&](TDeviceVerdict& v) {
+    const TLookFinding finding = look.Conclude();
+    v.Code = ExitOf(finding.End);
+    v.Cause = finding.Cause;
+    writtenAt = finding.WrittenAt;
+    // A processor that gave nothing: the others can be backed up without it.
     for (int p = 0; p < K7310ProcessorCount; ++p) {
       const CmK7310Unit& unit = job->Units[p];
-      if (!unit.Wanted) continue;
-      const std::string name = K7310Processors[p].Name;
-      if (unit.Protected) {
-        v.Code = ExitProtected;
-        v.Cause = "the device refuses to be read (read protection): " + name + " refused Read Memory";
-        return false;
-      }
-      if (!unit.Complete) {
-        // The device answered, but not this processor's boot loader, or not the same twice.
-        v.Code = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? ExitFailed : ExitNoAnswer;
-        v.Cause = name + ": " + SilenceText(unit) + "; nothing written (give --processors without " +
-                  ProcessorWords[p] + " to back up the others)";
-        return false;
-      }
-      parts[p] = unit.Flash;
-      firmware += static_cast<int64_t>(UsedFlashLength(unit.Flash));
+      if (!unit.Wanted || (unit.Complete && !unit.Protected)) continue;
+      if (!unit.Protected)
+        v.Cause += std::string(" (give --processors without ") + ProcessorWords[p] + " to back up the others)";
+      break;
     }
-    const TBackupWritten written = WriteBackupFile(out, FileText(BackupHexLines(parts)));
-    writtenAt = written.Written ? out : written.KeptAt;
-    if (!written.Written) {
-      // The device was read: the data is kept where it could be, and said.
-      v.Code = ExitFailed;
-      v.Cause = written.Message;
-    }
-    return true;
+    if (!writtenAt.empty()) firmware = K7310FirmwareBytes(*job);
   };
   c.Conclude = [&](TDeviceRun&) {
     TDeviceVerdict v;
-    writeBackup(v);
+    conclude(v);
     return v;
   };
   // The run ended before the device was started again (its final reboot
@@ -109,11 +79,10 @@ int RunReadCommand(const TCommandArgs& args) {
   // every block was read and agreed is right, and is written all the same.
   // The run still failed: the device may be left in its boot loader.
   c.Salvage = [&](TDeviceRun&, TDeviceVerdict& v) {
-    for (const CmK7310Unit& unit : job->Units)
-      if (unit.Wanted && (!unit.Complete || unit.Protected)) return false;
+    if (!K7310EveryBlockAgreed(*job)) return false;
     const std::string why = v.Cause;
     TDeviceVerdict written;
-    writeBackup(written);
+    conclude(written);
     restartFailed = true;
     if (!IsSignalExit(v.Code)) v.Code = ExitFailed;
     v.Cause = "every block was read and agreed, but the device was not restarted" +

@@ -17,20 +17,6 @@
 #include "core/Runparts.h"
 #include "hex/Hexfile.h"
 
-namespace {
-
-// A processor's line of the table, or its verdict in the processor event.
-std::string VerdictText(const CmK7310Unit& unit, int p) {
-  if (unit.Protected) return "refuses to be read (read protection)";
-  if (!unit.Complete) return SilenceText(unit);
-  if (unit.Differences == 0) return "equal";
-  return "differs at " + HexText(K7310Processors[p].RangeStart + unit.FirstDifference, 8) + " (device address " +
-         HexText(K7310FlashBase + unit.FirstDifference, 8) + "), " + GroupedNumber(unit.Differences) +
-         (unit.Differences == 1 ? " byte differs" : " bytes differ");
-}
-
-}  // namespace
-
 int RunVerifyCommand(const TCommandArgs& args) {
   if (const int code = CheckDeviceKind(args, 2, "give the device kind and one HEX file", false); code >= 0)
     return code;
@@ -62,15 +48,13 @@ int RunVerifyCommand(const TCommandArgs& args) {
   }
   // Bytes of each processor the run compares; a processor named with
   // --processors that the file holds nothing for is named.
-  std::vector<int64_t> compared;
+  const std::vector<int64_t> compared = K7310ComparedParts(*image, wanted);
   std::string missing;
   for (int p = 0; p < K7310ProcessorCount; ++p) {
-    const int32_t used = ProcessorUsedLength(*image, p);
-    compared.push_back(wanted[p] && used > 0 ? used : 0);
-    if (wanted[p] && used <= 0 && parsed.Has("--processors"))
+    if (wanted[p] && compared[static_cast<size_t>(p)] <= 0 && parsed.Has("--processors"))
       missing += std::string(missing.empty() ? "" : ", ") + K7310Processors[p].Name + " (" +
-                 HexText(K7310Processors[p].RangeStart, 8) + " to " +
-                 HexText(K7310Processors[p].RangeStart + K7310Processors[p].RangeSize - 1, 8) + ")";
+                 HexNumber(K7310Processors[p].RangeStart, 8) + " to " +
+                 HexNumber(K7310Processors[p].RangeStart + K7310Processors[p].RangeSize - 1, 8) + ")";
   }
   if (!missing.empty())
     return args.Refuse(ExitUsage, fileName + " holds no data for " + missing +
@@ -82,14 +66,10 @@ int RunVerifyCommand(const TCommandArgs& args) {
   if (options.SeveralPorts()) return RunOnSeveralPorts(args, options);
 
   auto job = std::make_shared<CmK7310Job>();
-  job->Task = CmK7310Task::Verify;
   std::copy(std::begin(wanted), std::end(wanted), std::begin(job->Wanted));
-  job->File = image;
   TDeviceCommand c;
-  K7310Look(c, job, "Verify - K7310", "verify k7310", total);
-  c.File = fileName;
-  c.PartUnits = compared;
-  c.Success = TRunVerdict::Equal;
+  c.Kind = "k7310";
+  LookCommand(c, K7310VerifyLook(job, image, fileName));
   bool restartFailed = false;  // every block compared, the device not started again
   // The table (or the processor events) and the verdict of a comparison
   // that ran to its end.
@@ -100,35 +80,21 @@ int RunVerifyCommand(const TCommandArgs& args) {
       const CmK7310Unit& unit = job->Units[p];
       if (!unit.Wanted) continue;
       const std::string name = K7310Processors[p].Name;
-      const std::string verdict = VerdictText(unit, p);
+      const std::string verdict = K7310VerifyText(unit, p);
       if (run.Json()) {
         TJsonLine event("processor");
         event.Integer("index", p).Text("name", name).Integer("bytes", unit.Length)
             .Bool("equal", unit.Complete && !unit.Protected && unit.Differences == 0);
         if (unit.Complete && unit.Differences > 0)
-          event.Text("first_difference", HexText(K7310Processors[p].RangeStart + unit.FirstDifference, 8))
+          event.Text("first_difference", HexNumber(K7310Processors[p].RangeStart + unit.FirstDifference, 8))
               .Integer("differences", unit.Differences);
         event.Text("verdict", verdict).Print();
       }
       if (table) std::fprintf(table, "%-24s %s\n", name.c_str(), verdict.c_str());
-      // The worst of the processors: read protection, no answer, a difference.
-      int code = ExitDone;
-      std::string cause;
-      if (unit.Protected) {
-        code = ExitProtected;
-        cause = "the device refuses to be read (read protection)";
-      } else if (!unit.Complete) {
-        code = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? ExitFailed : ExitNoAnswer;
-        cause = name + ": " + SilenceText(unit);
-      } else if (unit.Differences > 0) {
-        code = ExitDiffers;
-        cause = "the device differs from the file";
-      }
-      if (code > v.Code) {
-        v.Code = code;
-        v.Cause = cause;
-      }
     }
+    const TLookFinding finding = K7310VerifyFinding(*job);
+    v.Code = ExitOf(finding.End);
+    v.Cause = finding.Cause;
     if (table) std::fflush(table);
     return v;
   };
@@ -139,8 +105,7 @@ int RunVerifyCommand(const TCommandArgs& args) {
   // same. A difference keeps its own code, which says more than the failed
   // restart; an equal device ends with 1, never 0.
   c.Salvage = [&](TDeviceRun& run, TDeviceVerdict& v) {
-    for (const CmK7310Unit& unit : job->Units)
-      if (unit.Wanted && (!unit.Complete || unit.Protected)) return false;
+    if (!K7310EveryBlockAgreed(*job)) return false;
     const TDeviceVerdict outcome = report(run);
     const std::string restart = "the device was not restarted" + (v.Cause.empty() ? std::string() : " (" + v.Cause + ")");
     if (!IsSignalExit(v.Code)) v.Code = outcome.Code == ExitDone ? ExitFailed : outcome.Code;

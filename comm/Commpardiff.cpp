@@ -19,21 +19,39 @@ constexpr CmExchange ExchangeTable[] = {
 
 }  // namespace
 
-CmParDiff::CmParDiff(TModel& model, PortSettings* settings, std::shared_ptr<std::vector<CmDeviceValue>> values)
-    : CmFramed(model, settings, ReplyTimeoutMs, PortError, ExchangeTable), Values(std::move(values)) {}
+CmParDiff::CmParDiff(TModel& model, PortSettings* settings, std::shared_ptr<std::vector<CmDeviceValue>> values,
+                     std::shared_ptr<const std::vector<int32_t>> numbers)
+    : CmFramed(model, settings, ReplyTimeoutMs, PortError, ExchangeTable),
+      Values(std::move(values)),
+      Numbers(std::move(numbers)) {}
 
 CmParDiff::~CmParDiff() = default;
 
-int8_t CmParDiff::OpenedState() { return Model.SwDl.HasData() ? Ready : NoList; }
+int8_t CmParDiff::OpenedState() { return Numbers || Model.SwDl.HasData() ? Ready : NoList; }
+
+bool CmParDiff::NextNumber(int32_t after, int32_t& number) {
+  if (!Numbers) return Model.SwDl.NextParameter(after, number, FileValue);
+  // The numbers rise, as the download sends them.
+  for (int32_t candidate : *Numbers)
+    if (candidate > after) {
+      number = candidate;
+      return true;
+    }
+  return false;
+}
+
+int32_t CmParDiff::NumberCount() const {
+  return Numbers ? static_cast<int32_t>(Numbers->size()) : Model.SwDl.SendableParameterCount();
+}
 
 void CmParDiff::StepOther(int8_t state) {
   if (state != StartRequested) return;
   Attempts = 0;
   Done = 0;
   Values->clear();
-  Total = Model.SwDl.SendableParameterCount();
+  Total = NumberCount();
   // The parameter download's rule: the list's sendable parameters in file order.
-  const bool found = Model.SwDl.NextParameter(-1, ParNumber, FileValue);
+  const bool found = NextNumber(-1, ParNumber);
   if (!found) {
     History.Completed();
     StatusChanged = true;
@@ -51,7 +69,7 @@ int8_t CmParDiff::Answered(int8_t, int8_t) {
   Attempts = 0;
   Values->push_back({ParNumber, CmParDl::ValueOfField(AnswerData + 2)});
   ++Done;
-  const bool found = Model.SwDl.NextParameter(ParNumber, ParNumber, FileValue);
+  const bool found = NextNumber(ParNumber, ParNumber);
   if (found) return SendRead;
   History.Completed();
   StatusChanged = true;
@@ -68,7 +86,7 @@ void CmParDiff::Command(int code) {
   } else if (code == CmCommand::Start && State_ == Ready) {
     History.Started();
     Done = 0;
-    Total = Model.SwDl.SendableParameterCount();
+    Total = NumberCount();
     State_ = StartRequested;
   }
 }

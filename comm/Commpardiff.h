@@ -32,8 +32,11 @@ class CmParDiff : public CmFramed {
   static constexpr int ReplyTimeoutMs = 1000;
 
   // values: one entry per parameter read, appended on the worker thread and
-  // read by the host once the run has ended.
-  CmParDiff(TModel& model, PortSettings* settings, std::shared_ptr<std::vector<CmDeviceValue>> values);
+  // read by the host once the run has ended. numbers: the parameters to
+  // read, in order (a file of the host's that the model has not loaded);
+  // null: those the parameter download would send of the loaded list.
+  CmParDiff(TModel& model, PortSettings* settings, std::shared_ptr<std::vector<CmDeviceValue>> values,
+            std::shared_ptr<const std::vector<int32_t>> numbers = nullptr);
   ~CmParDiff() override;
 
   void UpdateStatus() override;
@@ -47,7 +50,12 @@ class CmParDiff : public CmFramed {
   void TimedOut(int8_t sendState) override;
   void StepOther(int8_t state) override;
 
+  // The parameter after after, from Numbers or the loaded list.
+  bool NextNumber(int32_t after, int32_t& number);
+  int32_t NumberCount() const;
+
   std::shared_ptr<std::vector<CmDeviceValue>> Values;
+  std::shared_ptr<const std::vector<int32_t>> Numbers;
   int32_t ParNumber = 0;
   std::string FileValue;
   std::atomic<int32_t> Attempts{0};

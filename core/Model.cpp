@@ -14,9 +14,22 @@ TModel::TModel(THost& host, bool writeIniAtExit)
       tmCommTimeout(host.Loop(), [this](uint64_t generation) { ReplyTimerExpired(generation); }) {
   // The log's line names the run as it was when it started.
   SwDl.OnRunStarted = [this] {
+    RunLook = Look;
+    if (RunLook) {
+      RunLabel = TRunLabel{};
+      RunLabel.OperationId = RunLook->Operation;
+      RunLabel.Operation = RunLook->LogOperation;
+      LookRecord = RunLook->RecordOperation;
+      RunLabel.File = RunLook->File;
+      RunLabel.Port = PortName();
+      RunLabel.Units = RunLook->UnitWord;
+      HostRef.RunStarted();
+      return;
+    }
     const TOperation* op = FindOperation(SwDl.GetOperation());
     RunLabel.OperationId = SwDl.GetOperation();
     RunLabel.Operation = op ? op->Name : "";
+    LookRecord.clear();
     RunLabel.File = SwDl.DisplayFileName();
     RunLabel.Port = PortName();
     RunLabel.Verifies = SwDl.IsK7310Download();
@@ -25,7 +38,24 @@ TModel::TModel(THost& host, bool writeIniAtExit)
     RunLabel.ImageSums = kind == KindSoftwareDownload ? SwDl.CurrentImageChecksum() : std::nullopt;
     HostRef.RunStarted();
   };
-  SwDl.OnRunEnded = [this](const TRunEnd& end) {
+  SwDl.OnRunEnded = [this](const TRunEnd& ended) {
+    TRunEnd end = ended;
+    if (RunLook) {
+      // A looking run that completed is named by what it found.
+      Finding = TLookFinding{};
+      if (end.Outcome == CmPhase::Done && RunLook->Conclude) {
+        Finding = RunLook->Conclude();
+        end.Verdict = LookVerdict(Finding.End, RunLook->Success);
+        end.Cause = Finding.End == TLookEnd::Done ? std::string() : Finding.Cause;
+        if (Finding.Units >= 0) end.Units = Finding.Units;
+      } else {
+        Finding.End = TLookEnd::Failed;
+        Finding.Cause = end.Outcome == CmPhase::Stopped ? "stopped" : end.Cause;
+        if (end.Outcome == CmPhase::Failed && RunLook->Salvage && RunLook->Salvage(Finding))
+          end.Failure = end.Cause = Finding.Cause;
+      }
+      RunLook.reset();
+    }
     HostRef.LogWrite(RunEndLine(RunLabel, end));
     HostRef.RunEnded(end);
   };
@@ -93,10 +123,26 @@ void TModel::Restart(CmConfig& config) {
   // settings dialog can change the operation's record while the old channel
   // still runs; the copy is taken anew at every restart.
   ChannelSettings.reset();
-  if (const PortSettings* settings = SwDl.OpState(config.Operation < OperationCount ? config.Operation : 0).Settings.get())
+  // A looking run uses the line settings of its device's operation.
+  const uint8_t operation = Look ? Look->Operation : config.Operation;
+  if (const PortSettings* settings = SwDl.OpState(operation < OperationCount ? operation : 0).Settings.get())
     ChannelSettings = std::make_unique<PortSettings>(*settings);
-  Channel = ChannelFactory(*this, config, ChannelSettings.get());
+  const TChannelFactory& factory = !Look ? ChannelFactory : LookChannelFactory ? LookChannelFactory : Look->Factory;
+  Channel = factory(*this, config, ChannelSettings.get());
+  ++RestartCount;
   Thread = std::make_unique<TCommThread>(&config, Channel.get(), HostRef);
+}
+
+uint8_t TModel::RunKind() const {
+  // A looking channel starts, stops and transfers as a download does.
+  if (Look || RunLook) return static_cast<uint8_t>(KindSoftwareDownload);
+  return SwDl.OperationKind();
+}
+
+void TModel::SetLook(std::shared_ptr<const TRunLook> look) {
+  Look = std::move(look);
+  if (Look) SwDl.LookParts = Look->PartUnits;
+  SwDl.LookRun = Look != nullptr;
 }
 
 uint64_t TModel::DeviceBytes() const { return Channel ? Channel->BytesReceived() : 0; }
@@ -117,7 +163,7 @@ void TModel::SendCommand(int code) {
 
 void TModel::Start() {
   SwDl.ClearRunOutcome();
-  switch (SwDl.OperationKind()) {
+  switch (RunKind()) {
     case KindSoftwareDownload:
     case KindParameterDownload:
       ChannelCommand(CmCommand::Start);
@@ -138,7 +184,7 @@ void TModel::Start() {
 }
 
 void TModel::Abort() {
-  switch (SwDl.OperationKind()) {
+  switch (RunKind()) {
     case KindSoftwareDownload:
     case KindParameterDownload:
       ChannelCommand(CmCommand::Stop);
@@ -186,7 +232,7 @@ int TModel::ChannelState() const { return Channel ? Channel->GetState() : -1; }
 
 bool TModel::InTransfer() const {
   const int s = ChannelState();
-  switch (SwDl.OperationKind()) {
+  switch (RunKind()) {
     case KindSoftwareDownload:
     case KindParameterDownload:
       return s >= CmState::FirstBusy && s != CmState::PortAbsent;

@@ -14,13 +14,12 @@
 #include "core/Modeltotalhex.h"
 #include "core/Replytimer.h"
 
+#include "core/Channelfactory.h"
+#include "core/Runlook.h"
+
 class CmBase;
 class TCommThread;
-class TModel;
 class THost;
-
-using TChannelFactory =
-    std::function<std::unique_ptr<CmBase>(TModel&, const CmConfig&, PortSettings*)>;
 
 class TModel {
  public:
@@ -53,6 +52,21 @@ class TModel {
   bool InTransfer() const;
 
   bool ThreadRunning() const;
+  // A run of a channel that only looks (identify, back up, verify, compare):
+  // the next restart builds its channel on the port and with the line
+  // settings of its operation, Start and Abort go to it, and its run is
+  // named, limited and concluded as the look says. Null hands the port back
+  // to the channel of the operation at the restart after. The operation and
+  // the configuration stay as they are.
+  void SetLook(std::shared_ptr<const TRunLook> look);
+  const TRunLook* CurrentLook() const { return Look.get(); }
+  // Which channel a look builds instead of its own; tests put stand-ins here.
+  void SetLookChannelFactory(TChannelFactory factory) { LookChannelFactory = std::move(factory); }
+  // What the last looking run found once it completed (and concluded).
+  const TLookFinding& LookFinding() const { return Finding; }
+  // Counts the channels built, so that a host sees when the one it asked
+  // for is there.
+  uint32_t Restarts() const { return RestartCount; }
   // Which channel Restart builds; the default serves each operation with its
   // device channel. Tests put channels of their own here.
   void SetChannelFactory(TChannelFactory factory) { ChannelFactory = std::move(factory); }
@@ -62,6 +76,9 @@ class TModel {
   uint64_t DeviceBytes() const;
   // What the log's line for the run in progress (or the last run) names.
   const TRunLabel& CurrentRunLabel() const { return RunLabel; }
+  // The run record's operation of that run when it only looked ("read
+  // k7310"); empty for the operation's own run.
+  const std::string& CurrentLookRecord() const { return LookRecord; }
   TCommThread* CurrentThread() const { return Thread.get(); }
   THost& Host() const { return HostRef; }
   TReplyTimer& ReplyTimer() { return tmCommTimeout; }
@@ -72,13 +89,21 @@ class TModel {
 
  private:
   void WriteIniKeys();
+  // The operation kind that Start, Abort and InTransfer follow.
+  uint8_t RunKind() const;
   void ReplyTimerExpired(uint64_t generation);
   // Command to the channel, serialised with a step in progress for the
   // channels whose steps never block.
   void ChannelCommand(int code);
 
   THost& HostRef;
-  TRunLabel RunLabel;  // the run in progress, for its line in the log
+  std::shared_ptr<const TRunLook> Look;
+  TChannelFactory LookChannelFactory;
+  std::shared_ptr<const TRunLook> RunLook;  // the look of the run in progress
+  TLookFinding Finding;
+  uint32_t RestartCount = 0;
+  TRunLabel RunLabel;
+  std::string LookRecord;  // the run in progress, for its line in the log
   bool WriteIniAtExit;
   bool ShuttingDown = false;
   TChannelFactory ChannelFactory;

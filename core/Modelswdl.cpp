@@ -364,6 +364,7 @@ void TModelSwDl::ChannelGone() {
 }
 
 std::unique_ptr<TRunMeter> TModelSwDl::MakeRunMeter() const {
+  if (LookRun) return std::make_unique<TRunMeter>(LookParts, false);
   switch (OperationKind()) {
     case KindSoftwareDownload: {
       const std::shared_ptr<const HexFile> image = CurrentImage();

@@ -153,6 +153,10 @@ class TModelSwDl {
   // OnRunEnded is called once for each run.
   void SetRunStatus(const CmRunStatus& status);
   std::function<void()> OnRunStarted;
+  // A run of a channel that only looks (TModel::SetLook): the units of its
+  // parts, which its meter counts instead of the operation's; empty: none.
+  std::vector<int64_t> LookParts;
+  bool LookRun = false;
   std::function<void(const TRunEnd&)> OnRunEnded;
   // The channel goes away (its thread has ended): a run it left running
   // ends as stopped, so that every run that started has its end.

@@ -86,8 +86,10 @@ void TRunOutcome::End(CmPhase outcome, const std::string& failure, const std::st
 }
 
 std::string RunEndLine(const TRunLabel& label, const TRunEnd& end) {
-  std::string outcome = VerdictWord(VerdictOf(end.Outcome, label.Verifies));
-  if (end.Outcome == CmPhase::Failed)
+  std::string outcome = VerdictWord(end.Verdict ? *end.Verdict : VerdictOf(end.Outcome, label.Verifies));
+  if (end.Verdict && !end.Cause.empty())
+    outcome += ": " + end.Cause;
+  else if (end.Outcome == CmPhase::Failed)
     outcome += ": " + (end.Failure.empty() ? std::string("the port failed") : end.Failure);
   return RunEndLine(label, outcome, end.Units, end.Seconds);
 }

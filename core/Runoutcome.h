@@ -14,6 +14,7 @@
 
 #include "comm/Runstatus.h"
 #include "core/Imagechecksum.h"
+#include "core/Runverdict.h"
 
 struct TRunEnd {
   CmPhase Outcome = CmPhase::Idle;  // Done, Failed or Stopped
@@ -29,6 +30,9 @@ struct TRunEnd {
   // Failed or Stopped after data had begun to go to the device: a firmware
   // download then leaves the device with an incomplete firmware.
   bool Interrupted = false;
+  // A run that only looked and completed: what its host concluded from what
+  // it found (Cause then says why it is not the run's success).
+  std::optional<TRunVerdict> Verdict;
 };
 
 class TRunOutcome {

@@ -28,6 +28,9 @@ TForm ConfigForm(TDlgConfig& dialog) {
       ComboBox("cbParity", 448, 44, 81, [&dialog](int index) { dialog.cbParityChange(index); }, {.After = "lParity"}),
       // Below the rate and parity: whose they are.
       Label("lLineOf", "", 224, 72),
+      // Off unless chosen: a backup at a slow rate takes hours.
+      CheckBox("cbBackup", "Back up the device before each download", {32, 104, 400, 17},
+               [&dialog](int checked) { dialog.cbBackupChange(checked); }),
   };
   return form;
 }

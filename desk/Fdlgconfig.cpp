@@ -51,6 +51,8 @@ void TDlgConfig::SetItemIndex(const std::string& control, int& record, int index
 void TDlgConfig::FormCreate(TWidgetSide& side) {
   Side = &side;
   Data.Applied = false;
+  cbBackupChecked = Data.Backup;
+  Side->SetItemIndex("cbBackup", cbBackupChecked ? 1 : 0);
 
   SetItems("cbMode", cbModeItems, std::vector<std::string>(std::begin(ConnectionNames), std::end(ConnectionNames)));
   SetItemIndex("cbMode", cbModeIndex, Data.Settings.Connection <= 1 ? Data.Settings.Connection : -1);
@@ -172,6 +174,9 @@ void TDlgConfig::BOkClick() {
   // the letter in force stays.
   const std::string parity = Entry(cbParityItems, cbParityIndex);
   if (!parity.empty()) Data.Parity = parity[0];
+  Data.Backup = cbBackupChecked;
 }
+
+void TDlgConfig::cbBackupChange(int checked) { cbBackupChecked = checked == 1; }
 
 void TDlgConfig::BCancelClick() { Data.Applied = false; }

@@ -28,6 +28,7 @@ struct TDlgConfigData {
   bool BaudSelectable = false;  // in: the operation has a serial line
   int32_t Baud = 1200;          // in/out
   std::string OperationName;    // in: whose line the rate and parity are
+  bool Backup = false;          // in/out: a K7310 download backs the device up first
 };
 
 class TDlgConfig {
@@ -42,6 +43,7 @@ class TDlgConfig {
   void cbPortChange(int index);
   void cbBaudRateChange(int index);
   void cbParityChange(int index);
+  void cbBackupChange(int checked);
   void BOkClick();
   void BCancelClick();
 
@@ -64,6 +66,7 @@ class TDlgConfig {
   // Each port entry's tooltip: which adapter it is.
   std::vector<std::string> cbPortHints;
   int cbModeIndex = -1, cbPortIndex = -1, cbBaudRateIndex = -1, cbParityIndex = -1;
+  bool cbBackupChecked = false;
 };
 
 // The dialog's controls, their handlers bound to dialog (desk/Configform.cpp).

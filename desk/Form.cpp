@@ -62,6 +62,16 @@ TControlRow RadioGroup(const char* name, const char* caption, TRect bounds, std:
   return row;
 }
 
+TControlRow CheckBox(const char* name, const char* caption, TRect bounds, std::function<void(int)> change) {
+  TControlRow row;
+  row.Kind = TControlKind::CheckBox;
+  row.Name = name;
+  row.Caption = caption;
+  row.Bounds = bounds;
+  row.Change = std::move(change);
+  return row;
+}
+
 TControlRow Memo(const char* name, TRect bounds, TFit fit) {
   TControlRow row;
   row.Kind = TControlKind::Memo;

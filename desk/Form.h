@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-enum class TControlKind { Label, ReadOnlyEdit, Button, ComboBox, RadioGroup, Memo, Grid, ProgressBar };
+enum class TControlKind { Label, ReadOnlyEdit, Button, ComboBox, RadioGroup, CheckBox, Memo, Grid, ProgressBar };
 
 // Design pixels (96 DPI). A label is as large as its text: its width and
 // height are the toolkit's.
@@ -68,7 +68,7 @@ struct TControlRow {
   std::string Caption;  // label, button, radio group
   TRect Bounds;
   // The logic's handler: a button's click; the entry the user chose in a
-  // combo box or radio group.
+  // combo box or radio group; a check box's new state (1 checked, 0 not).
   std::function<void()> Click;
   std::function<void(int index)> Change;
   std::vector<std::string> Items;  // a radio group's entries
@@ -113,6 +113,9 @@ TControlRow ComboBox(const char* name, int left, int top, int width, std::functi
 TControlRow ShowingInFull(TControlRow row, std::vector<std::string> texts);
 TControlRow RadioGroup(const char* name, const char* caption, TRect bounds, std::vector<std::string> items,
                        std::function<void(int)> click);
+// A check box with its caption beside it; change gets 1 once checked, 0
+// once cleared. Its state is set with TWidgetSide::SetItemIndex (1 or 0).
+TControlRow CheckBox(const char* name, const char* caption, TRect bounds, std::function<void(int)> change);
 TControlRow Memo(const char* name, TRect bounds, TFit fit = {});
 // A string grid with a fixed header row and column.
 TControlRow Grid(const char* name, TRect bounds, int columns, TFit fit = {});

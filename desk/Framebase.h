@@ -30,6 +30,8 @@ class TFrBase {
   // The figures of the run in progress moved without a new status (its
   // waits count on).
   virtual void ProgressChanged() {}
+  // A run has ended: its line is in the log and its record written.
+  virtual void RunEnded() {}
 
   // The widget side, for the main window to place, show and hide.
   TWidgetSide& Side() const { return *VCL; }

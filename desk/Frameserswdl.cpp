@@ -4,12 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "comm/Channelcodes.h"
+#include "core/Backupfile.h"
 #include "core/Controller.h"
+#include "core/Devicelooks.h"
 #include "core/Imagechecksum.h"
 #include "core/Model.h"
 #include "core/Operations.h"
@@ -348,6 +351,75 @@ void TFrSerSwDl::Update() {
   if (kind == KindParameterDownload || kind == KindParameterUpload) FillParameterRows();
   ShowChecksums();
   UpdateProgress();
+  ContinueBackup();
+}
+
+void TFrSerSwDl::StartBackup() {
+  const std::shared_ptr<const HexFile> image = Model.SwDl.CurrentImage();
+  auto job = std::make_shared<CmK7310Job>();
+  BackupJobPtr = job;
+  K7310ProcessorsWritten(*image, job->Wanted);
+  BackupName =
+      (std::filesystem::path(TDialogFolders::WorkingFolder()) / BackupFileName(std::time(nullptr))).string();
+  Backup = TBackupStep::Reading;
+  BackupStarted = false;
+  BackupRestarts = Model.Restarts();
+  Model.SwDl.ClearRunOutcome();
+  // The download channel gives up the port; the restart builds the read's.
+  Model.SetLook(std::make_shared<TRunLook>(K7310BackupLook(job, BackupName, DeskLineSettings)));
+  Main.RequestRestart();
+}
+
+void TFrSerSwDl::ContinueBackup() {
+  if (Backup == TBackupStep::None || Model.Restarts() == BackupRestarts || Main.RestartPending) return;
+  if (Backup == TBackupStep::Reading) {
+    if (BackupStarted || !Model.CurrentLook()) return;
+    BackupStarted = true;
+    UASwDlStart start;
+    Controller.Execute(start);
+    if (Model.ChannelState() == CmState::PortAbsent) {
+      // The channel has said why the port did not open: no backup, no download.
+      Backup = TBackupStep::None;
+      Model.SetLook(nullptr);
+      Main.RequestRestart();
+    }
+    return;
+  }
+  if (Model.CurrentLook()) return;
+  if (Backup == TBackupStep::Asking) {
+    // Nothing has been erased: No, the default, leaves the device as it is.
+    const std::string question = "The backup failed: " + BackupCause + ". Download anyway?";
+    if (Dialogs().MessageBox(question, "Backup", TMsgIcon::Warning, mbYes | mbNo, mbNo) != mbYes) {
+      Backup = TBackupStep::None;
+      return;
+    }
+  }
+  Backup = TBackupStep::None;
+  UASwDlStart start;
+  Controller.Execute(start);
+  RefreshControls();
+}
+
+void TFrSerSwDl::RunEnded() {
+  if (Backup != TBackupStep::Reading || !BackupStarted) return;
+  const CmPhase outcome = Model.SwDl.RunOutcome();
+  const TLookFinding& finding = Model.LookFinding();
+  if (outcome == CmPhase::Stopped) {
+    // Aborted by the user: no download either.
+    Backup = TBackupStep::None;
+  } else if (outcome == CmPhase::Done && finding.End == TLookEnd::Done) {
+    Backup = TBackupStep::Downloading;
+  } else {
+    BackupCause = !finding.Cause.empty() ? finding.Cause
+                  : !Model.SwDl.RunCause().empty() ? Model.SwDl.RunCause()
+                                                   : std::string("the port failed");
+    Backup = TBackupStep::Asking;
+  }
+  // The port goes back to the download channel; the rest follows once it
+  // has it (ContinueBackup).
+  Model.SetLook(nullptr);
+  BackupRestarts = Model.Restarts();
+  Main.RequestRestart();
 }
 
 void TFrSerSwDl::ShowChecksums() {
@@ -454,7 +526,8 @@ void TFrSerSwDl::UpdateProgress() {
   const TRunFigures whole = meter ? meter->Figures() : TRunFigures{};
   const TRunWait wait = Main.RunWatch() ? Main.RunWatch()->Wait() : TRunWait{};
   TBarState bar = pbProgress;
-  bar.Text = RunProgressText(status, swdl.GetOperation(), &whole, wait);
+  // A backup before the download reads the device.
+  bar.Text = RunProgressText(status, swdl.GetOperation(), &whole, wait, Model.CurrentLook() != nullptr);
   bar.Look = TBarLook::Running;
   bar.Minimum = 0;
   bar.Maximum = WholeRunBarRange;
@@ -507,10 +580,14 @@ void TFrSerSwDl::ShowOutcome() {
       // Before a run: a firmware download that takes long at this rate
       // says so once its file is loaded.
       const std::shared_ptr<const HexFile> image = kind == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
+      // The backup before the download counts, when it is set.
+      const double backup = image && Main.BackupBeforeDownload && swdl.IsK7310Download()
+                                ? K7310BackupEstimateSeconds(*image, swdl.GetBaudRate(), swdl.GetParity())
+                                : 0;
       const std::string warning =
           image && swdl.HasData()
-              ? LongRunText(swdl.GetBaudRate(), RunEstimateSeconds(swdl.GetOperation(), *image, swdl.GetBaudRate(),
-                                                                  swdl.GetParity()))
+              ? LongRunText(swdl.GetBaudRate(), backup + RunEstimateSeconds(swdl.GetOperation(), *image,
+                                                                           swdl.GetBaudRate(), swdl.GetParity()))
               : std::string();
       bar.Look = TBarLook::Running;
       bar.Visible = !warning.empty();
@@ -685,6 +762,11 @@ void TFrSerSwDl::bDownloadClick() {
           !sgBinData->Cell(0, 1).empty()) {
         start = Dialogs().MessageBox("Previous received data not save. Get new data?", "Data from Device",
                                      TMsgIcon::None, mbYes | mbNo) == mbYes;
+      }
+      if (start && Main.BackupBeforeDownload && Model.SwDl.IsK7310Download() && Model.SwDl.CurrentImage() &&
+          Backup == TBackupStep::None) {
+        StartBackup();
+        start = false;
       }
       if (start) {
         if (Model.SwDl.OperationKind() == KindParameterDownload) ClearParameterResults();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/Commread7310.h"
 #include "desk/Dialogs.h"
 #include "desk/Form.h"
 #include "desk/Framebase.h"
@@ -35,6 +36,9 @@ class TFrSerSwDl : public TFrBase {
   void SetConnection(int32_t connection) override;
   void TransferChanged() override { RefreshControls(); }
   void ProgressChanged() override { UpdateProgress(); }
+  // A backup before the download has ended: the download follows, or the
+  // question whether it should.
+  void RunEnded() override;
 
   // Widget side events: what the user clicked or chose.
   void bOpenClick();
@@ -81,7 +85,23 @@ class TFrSerSwDl : public TFrBase {
   TFileDialogRequest ODHexFile;
   TFileDialogRequest sdParFile;
 
+  // The backup before a download (TFMain::BackupBeforeDownload): none, the
+  // device being read, the question after a backup that failed, the
+  // download to start once the port is back with the download channel.
+  enum class TBackupStep { None, Reading, Asking, Downloading };
+  TBackupStep BackupStep() const { return Backup; }
+  const std::string& BackupFile() const { return BackupName; }
+  // What the backup's channel fills in (the tests' stand-ins fill it).
+  CmK7310Job* BackupJob() const { return BackupJobPtr.get(); }
+
  private:
+  // The K7310 download backs the device up first: the processors the file
+  // writes, read into BACKUP-<date>-<time>.hex in the working folder.
+  void StartBackup();
+  // Once the restart asked for has built the channel: the backup's run, or
+  // the download (after the question, for a backup that failed).
+  void ContinueBackup();
+
   // Subscription callbacks of the model's three status texts.
   static void StateTextChanged(void* self);
   static void AddressTextChanged(void* self);
@@ -141,6 +161,12 @@ class TFrSerSwDl : public TFrBase {
   std::unique_ptr<TGridCells> sgBinData;
   TOpenMode bOpenMode = TOpenMode::Open;
   TDownloadMode bDownloadMode = TDownloadMode::Start;
+  TBackupStep Backup = TBackupStep::None;
+  bool BackupStarted = false;
+  uint32_t BackupRestarts = 0;
+  std::string BackupName;
+  std::shared_ptr<CmK7310Job> BackupJobPtr;
+  std::string BackupCause;  // why the backup failed, for the question
   std::string bOpenCaption = "Open";
   std::string bDownloadCaption = "Download";
   std::string eFileName;

@@ -11,6 +11,7 @@
 #include "core/Session.h"
 #include "desk/Dialogs.h"
 #include "desk/Fdlgconfig.h"
+#include "desk/Framedevice.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
 #include "desk/Framerunhistory.h"
@@ -94,6 +95,7 @@ void TFMain::FormCreate(TChannelFactory channels) {
   // After the model's keys: a fresh file keeps the order of the others.
   steps.AfterModelEnds = [this] {
     TIniFile ini(IniPath);
+    if (!Second) ini.WriteBool("CONFIG", "BACKUP", BackupBeforeDownload);
     Recent.Write(ini);
   };
   Session.Start();
@@ -188,6 +190,7 @@ void TFMain::ReadIniKeys() {
   Config.LcNo = ini.ReadInteger("LCFAST", "LCNO", 1);
   ModelPtr->ToolMenu = ini.ReadBool("CONFIG", "TOOLMENU", false);
   SerialHintShown = ini.ReadBool("CONFIG", "SERIALHINTSHOWN", false);
+  BackupBeforeDownload = ini.ReadBool("CONFIG", "BACKUP", false);
   Recent.Read(ini);
 }
 
@@ -273,7 +276,10 @@ void TFMain::RunStarted() {
 // flagged a change with it.
 void TFMain::RunEnded(const TRunEnd& end) {
   if (Watch) Watch->RunEnded(end);
-  if (Current) Current->ProgressChanged();
+  if (Current) {
+    Current->ProgressChanged();
+    Current->RunEnded();
+  }
   Questions.TransferMayHaveEnded();
 }
 
@@ -317,9 +323,14 @@ void TFMain::RetireCurrentView() {
   Previous.reset();
   Previous = std::move(Current);
   if (Previous) Side.HideView(Previous->Side());
-  // The history's item leads back to it once another view is shown.
+  // The history's and the device check's items lead back to them once
+  // another view is shown.
   SetMenuChecked("MIViewRunHistory", false);
   SetMenuEnabled("MIViewRunHistory", true);
+  SetMenuChecked("MIViewDevice", false);
+  SetMenuEnabled("MIViewDevice", true);
+  // A check that was under way gives the port back at the next restart.
+  if (ModelPtr) ModelPtr->SetLook(nullptr);
 }
 
 void TFMain::InstallView(std::unique_ptr<TFrBase> view) {
@@ -375,6 +386,15 @@ void TFMain::MIViewRunHistoryClick() {
   SetMenuChecked("MITotalHexFile", false);
   SetMenusForTransfer(ModelPtr->InTransfer());
   InstallView(std::make_unique<TFrRunHistory>(*this));
+}
+
+void TFMain::MIViewDeviceClick() {
+  // Hidden with the rest of View while a transfer runs; disabled while shown.
+  if (!MenuVisible("MIView") || !MenuEnabled("MIViewDevice")) return;
+  RetireCurrentView();
+  SetMenuChecked("MITotalHexFile", false);
+  SetMenusForTransfer(ModelPtr->InTransfer());
+  InstallView(std::make_unique<TFrDevice>(*this, *ModelPtr, *Controller));
 }
 
 void TFMain::SelectOperation(int operation) {
@@ -434,11 +454,15 @@ void TFMain::ViewSettingsExecute() {
   record.Baud = swdl.GetBaudRate();
   record.Parity = swdl.GetParity();
   if (const TOperation* op = FindOperation(swdl.GetOperation())) record.OperationName = op->Name;
+  record.Backup = BackupBeforeDownload;
   {
     TDlgConfig dialog(record);
     Side.RunDialog(ConfigForm(dialog), [&dialog](TWidgetSide& side) { dialog.FormCreate(side); });
   }
   if (!record.Applied) return;
+  BackupBeforeDownload = record.Backup;
+  // The download view's estimate counts the backup, or no longer does.
+  if (Current) Current->Update();
   const bool modeChanged = record.ModeIndex != Config.Connection;
   const bool portChanged = record.Port != Config.Port;
   const bool baudChanged = record.BaudSelectable && record.Baud != swdl.GetBaudRate();
@@ -463,7 +487,8 @@ bool TFMain::CloseAgreed() {
   // A firmware download cut off leaves the device without a whole
   // firmware: closing then is asked so, No being the default. Should the
   // download end while that is asked, the idle question follows.
-  if (ModelPtr->InTransfer() && ModelPtr->SwDl.OperationKind() == KindSoftwareDownload) {
+  // (A device check never writes: closing in its middle leaves the firmware whole.)
+  if (ModelPtr->InTransfer() && ModelPtr->SwDl.OperationKind() == KindSoftwareDownload && !ModelPtr->CurrentLook()) {
     bool ended = false;
     const bool yes = Questions.AskCloseWhileDownloading(ended);
     if (!ended) return yes;

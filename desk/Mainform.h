@@ -85,6 +85,8 @@ class TFMain : public THost {
   void MIHelpAboutClick();
   // View, Run history: the run record of the working folder.
   void MIViewRunHistoryClick();
+  // View, Device check: identify, back up, verify, compare.
+  void MIViewDeviceClick();
   void tmTransferWatchTimer();
   // A left click on the window's own surface, not on a view.
   void FormClick();
@@ -96,6 +98,9 @@ class TFMain : public THost {
   // Abort button does), or when it ended while the user was asked; false
   // leaves the transfer running.
   bool TransferMayEnd();
+  // The worker thread ends, and the host's restart builds the model's
+  // channel anew for Config (or for the model's look).
+  void RequestRestart();
   // The questions about the running transfer, each taken back when the
   // transfer ends while it is up.
   TRunQuestion& RunQuestions() { return Questions; }
@@ -114,6 +119,10 @@ class TFMain : public THost {
   bool MenuEnabled(const std::string& item) const;
   bool MenuChecked(const std::string& item) const;
 
+  // Settings, "Back up the device before each download" (INI key BACKUP in
+  // [CONFIG], written after the model's keys): a K7310 download first reads
+  // the processors its file writes into a BACKUP file.
+  bool BackupBeforeDownload = false;
   // The files each operation loaded last (INI section "RECENT").
   TRecentFiles& RecentFiles() { return Recent; }
 
@@ -159,7 +168,6 @@ class TFMain : public THost {
   // view, which must outlive it), then the new one is shown and updated.
   void RetireCurrentView();
   void InstallView(std::unique_ptr<TFrBase> view);
-  void RequestRestart();
   // The close question: "Close communication?", or while a firmware
   // download runs what closing does to the device. True on Yes.
   bool CloseAgreed();

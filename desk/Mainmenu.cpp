@@ -12,6 +12,7 @@ std::vector<TMenuRow> TFMain::MenuRows() {
       BarMenu("MIView", "&View"),
       MenuItem("MIViewSwDl", "MIView", "Software &download", "Ctrl+D", [this] { MAViewSwDlExecute(); }, Checkable),
       MenuItem("MIViewRunHistory", "MIView", "Run &history", "Ctrl+H", [this] { MIViewRunHistoryClick(); }, Checkable),
+      MenuItem("MIViewDevice", "MIView", "Device &check", "Ctrl+K", [this] { MIViewDeviceClick(); }, Checkable),
       MenuSeparator("MIView"),
       MenuItem("MIViewSettings", "MIView", "&Settings", "Ctrl+S", [this] { ViewSettingsExecute(); }),
       BarMenu("mITools", "&Tools"),

@@ -64,7 +64,7 @@ std::string DurationText(double seconds) {
 }
 
 std::string RunProgressText(const CmRunStatus& status, uint8_t operation, const TRunFigures* whole,
-                            const TRunWait& wait) {
+                            const TRunWait& wait, bool reads) {
   if (status.Phase == CmPhase::Connecting && !wait.Answered)
     return "Connecting: waiting for " + WaitedFor(operation) + " (" + WaitClockText(wait.Seconds) +
            "): power the scale and check the cable";
@@ -83,9 +83,10 @@ std::string RunProgressText(const CmRunStatus& status, uint8_t operation, const 
         text = std::to_string(std::max<int64_t>(0, std::min(status.DoneUnits, total))) + " of " +
                std::to_string(total) + " parameters";
       } else if (OnK7310Part(status)) {
-        text = PartName(status) + ": " + (status.Phase == CmPhase::Verifying ? "verifying " : "writing ") + Percent(status);
+        text = PartName(status) + ": " + (status.Phase == CmPhase::Verifying ? "verifying " : reads ? "reading " : "writing ") +
+               Percent(status);
       } else {
-        text = (status.Phase == CmPhase::Verifying ? "Verifying " : "Transferring ") + Percent(status);
+        text = (status.Phase == CmPhase::Verifying ? "Verifying " : reads ? "Reading " : "Transferring ") + Percent(status);
       }
       break;
   }

@@ -36,10 +36,11 @@ struct TRunWait {
 //   connecting · whole run 40%", "Starting the firmware · whole run 99%";
 // - and once an answer is late, how long the device has been silent:
 //   "... · no answer for 0:08".
-// whole is null while the figures of the whole run are not known. The text
-// is single-byte, with a Latin-1 middle dot between the figures.
+// whole is null while the figures of the whole run are not known. reads: a
+// run that only reads the device ("Display: reading 37%"). The text is
+// single-byte, with a Latin-1 middle dot between the figures.
 std::string RunProgressText(const CmRunStatus& status, uint8_t operation, const TRunFigures* whole,
-                            const TRunWait& wait);
+                            const TRunWait& wait, bool reads = false);
 
 // The bar's text once a run has ended (Done, Failed, Stopped). interrupted:
 // a firmware download that ended after data had begun to go to the device.

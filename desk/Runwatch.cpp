@@ -7,6 +7,7 @@
 #include "core/Model.h"
 #include "core/Operations.h"
 #include "core/Runlimits.h"
+#include "core/Runlook.h"
 #include "core/Runoutcome.h"
 #include "core/Runrecord.h"
 #include "core/Runverdict.h"
@@ -27,8 +28,19 @@ TRunWatch::TRunWatch(THostLoop& loop, TModel& model, TController& controller, st
 
 void TRunWatch::RunStarted() {
   const TModelSwDl& swdl = Model.SwDl;
-  Operation = swdl.GetOperation();
   StartTime = RecordTimeNow();
+  if (const TRunLook* look = Model.CurrentLook()) {
+    // A run that only looks: the line of its device's operation, the limits
+    // of the bytes it moves.
+    Operation = look->Operation;
+    const PortSettings* line = Model.SwDl.OpState(Operation).Settings.get();
+    const int32_t baud = line ? line->BaudRate : swdl.GetBaudRate();
+    const char parity = line ? line->Parity : swdl.GetParity();
+    LateSeconds = LateAfterSeconds(AnswerWaitSeconds(look->K7310, baud, parity));
+    Watch.Begin(LookLimits(*look, baud, parity, ConnectSeconds));
+    return;
+  }
+  Operation = swdl.GetOperation();
   const std::shared_ptr<const HexFile> image =
       swdl.OperationKind() == KindSoftwareDownload ? swdl.CurrentImage() : nullptr;
   const int32_t baud = swdl.GetBaudRate();
@@ -80,13 +92,21 @@ void TRunWatch::WriteRecord(const TRunEnd& end) {
   record.Time = StartTime.empty() ? RecordTimeNow() : StartTime;
   record.Station = StationName();
   record.Port = label.Port;
-  record.Operation = RecordOperationOf(label.OperationId);
+  const std::string& look = Model.CurrentLookRecord();
+  record.Operation = look.empty() ? RecordOperationOf(label.OperationId) : look;
   const bool completed = end.Outcome == CmPhase::Done;
-  record.Outcome = VerdictWord(VerdictOf(end.Outcome, label.Verifies));
+  record.Outcome = VerdictWord(end.Verdict ? *end.Verdict : VerdictOf(end.Outcome, label.Verifies));
   record.Bytes = end.Units;
   record.Seconds = end.Seconds;
   record.File = label.File;
-  const uint8_t kind = OperationKindOf(label.OperationId);
+  const uint8_t kind = look.empty() ? OperationKindOf(label.OperationId) : static_cast<uint8_t>(KindNone);
+  // A run that only looked counts its bytes as qmss does: read or compared;
+  // the parameter file's size once compared; none for an identify.
+  if (!look.empty() && std::string(label.Units) != "bytes") {
+    std::error_code error;
+    const auto size = label.File.empty() || !completed ? 0 : std::filesystem::file_size(label.File, error);
+    record.Bytes = std::string(label.Units) == "parameters" && !error ? static_cast<int64_t>(size) : 0;
+  }
   if (kind == KindParameterUpload) {
     // A reception's file is the one the view stored its lines in.
     record.File = completed ? "CPSTORE.TXT" : "";
@@ -101,6 +121,7 @@ void TRunWatch::WriteRecord(const TRunEnd& end) {
   if (!record.File.empty()) FileSha256(record.File, record.Sha256);
   if (label.ImageSums) record.ImageSha256 = label.ImageSums->Sha256;
   if (end.Outcome == CmPhase::Failed) record.Cause = end.Failure.empty() ? "the port failed" : end.Failure;
+  if (end.Verdict) record.Cause = end.Cause;
   if (end.Outcome == CmPhase::Stopped) record.Cause = "stopped";
   StartTime.clear();
   // A working folder that cannot be written has no log either; the run

@@ -48,6 +48,7 @@ class TWidgetSide {
   virtual void SetVisible(const std::string& control, bool visible) = 0;
   virtual void SetEnabled(const std::string& control, bool enabled) = 0;
   // Combo box or radio group: the entries, then the one selected (-1: none).
+  // A check box takes SetItemIndex alone: 1 checked, 0 not.
   virtual void SetItems(const std::string& control, const std::vector<std::string>& items) = 0;
   virtual void SetItemIndex(const std::string& control, int index) = 0;
   // Tooltips of a combo box's entries, in their order (after SetItems).

@@ -1,5 +1,6 @@
 #include "qt/Formbuilder.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,14 @@ QWidget* MakeControl(QWidget& parent, const TControlRow& row) {
       group->setGeometry(b.Left, b.Top, b.Width, b.Height);
       if (row.Change) group->OnClick = [group, change = row.Change] { change(group->ItemIndex()); };
       return group;
+    }
+    case TControlKind::CheckBox: {
+      auto* box = new QCheckBox(caption, &parent);
+      box->setObjectName(name);
+      box->setGeometry(b.Left, b.Top, b.Width, b.Height);
+      if (row.Change)
+        QObject::connect(box, &QCheckBox::clicked, box, [change = row.Change](bool checked) { change(checked ? 1 : 0); });
+      return box;
     }
     case TControlKind::Memo: {
       auto* memo = new TMemo(&parent);

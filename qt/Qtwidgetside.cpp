@@ -1,6 +1,7 @@
 #include "qt/Qtwidgetside.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,6 +105,8 @@ void TQtWidgetSide::SetItemIndex(const std::string& control, int index) {
     box->setCurrentIndex(index);
   else if (auto* group = dynamic_cast<TRadioGroup*>(c))
     group->SetItemIndex(index);
+  else if (auto* check = dynamic_cast<QCheckBox*>(c))
+    check->setChecked(index == 1);
   else
     Unsupported("SetItemIndex", control);
 }

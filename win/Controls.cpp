@@ -69,6 +69,13 @@ HWND TControls::ComboBox(const std::string& name, int left, int top, int width, 
   return box;
 }
 
+HWND TControls::CheckBox(const std::string& name, const std::string& caption, int left, int top, int width,
+                         int height, std::function<void(int)> onChange) {
+  HWND box = Make(TKind::CheckBox, name, "BUTTON", caption, BS_AUTOCHECKBOX | WS_TABSTOP, 0, left, top, width, height);
+  Need(name).OnIndex = std::move(onChange);
+  return box;
+}
+
 HWND TControls::GroupBox(const std::string& name, const std::string& caption, int left, int top, int width,
                          int height) {
   return Make(TKind::GroupBox, name, "BUTTON", caption, BS_GROUPBOX, 0, left, top, width, height);
@@ -287,6 +294,11 @@ void TControls::SetItemIndex(const std::string& name, int index) {
     control.Index = static_cast<int>(SendMessageA(control.Window, CB_GETCURSEL, 0, 0));
     return;
   }
+  if (control.Kind == TKind::CheckBox) {
+    control.Index = index == 1 ? 1 : 0;
+    SendMessageA(control.Window, BM_SETCHECK, control.Index ? BST_CHECKED : BST_UNCHECKED, 0);
+    return;
+  }
   if (control.Kind != TKind::RadioGroup) throw std::logic_error(name + " holds no items");
   CheckRadioItem(control, index);
 }
@@ -335,6 +347,13 @@ bool TControls::Command(WPARAM wParam, LPARAM lParam) {
     handler();
   } else if (control.Kind == TKind::ComboBox) {
     ComboCommand(control, code);
+  } else if (control.Kind == TKind::CheckBox && code == BN_CLICKED) {
+    // The system has toggled it already (BS_AUTOCHECKBOX).
+    control.Index = SendMessageA(control.Window, BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+    if (control.OnIndex) {
+      const std::function<void(int)> handler = control.OnIndex;
+      handler(control.Index);
+    }
   } else if (control.Kind == TKind::RadioGroup && item >= 0 && code == BN_CLICKED) {
     CheckRadioItem(control, item);
     if (control.OnIndex) {

@@ -57,6 +57,10 @@ class TControls {
   // the dropped list and given up is none); setting the index in code runs
   // nothing.
   HWND ComboBox(const std::string& name, int left, int top, int width, std::function<void(int)> onChange);
+  // A check box: onChange gets 1 once checked, 0 once cleared; SetItemIndex
+  // sets it (1 or 0).
+  HWND CheckBox(const std::string& name, const std::string& caption, int left, int top, int width, int height,
+                std::function<void(int)> onChange);
   HWND GroupBox(const std::string& name, const std::string& caption, int left, int top, int width, int height);
   // A captioned box of exclusive radio items (SetItems, SetItemIndex), one
   // column, spread evenly over the box. onClick gets the index clicked,
@@ -97,7 +101,7 @@ class TControls {
   void Rescale(int dpi, HFONT font);
 
  private:
-  enum class TKind { Label, Edit, Button, ComboBox, GroupBox, RadioGroup, Adopted };
+  enum class TKind { Label, Edit, Button, ComboBox, GroupBox, RadioGroup, CheckBox, Adopted };
   struct TControl {
     std::string Name;
     TKind Kind;

@@ -105,6 +105,9 @@ void TViewPanel::Build(const TControlRow& row) {
       c.RadioGroup(row.Name, row.Caption, b.Left, b.Top, b.Width, b.Height, row.Change);
       c.SetItems(row.Name, row.Items);
       break;
+    case TControlKind::CheckBox:
+      c.CheckBox(row.Name, row.Caption, b.Left, b.Top, b.Width, b.Height, row.Change);
+      break;
     case TControlKind::Memo:
       AddMemo(row.Name, b);
       break;

@@ -119,4 +119,6 @@ TEST_F(DeskTest, OnlyTheDownloadViewTakesDrops) {
   EXPECT_FALSE(View().Form().Drop);
   Form->MIViewRunHistoryClick();
   EXPECT_FALSE(View().Form().Drop);
+  Form->MIViewDeviceClick();
+  EXPECT_FALSE(View().Form().Drop);
 }

@@ -10,6 +10,7 @@
 #include "desk/Barcolours.h"
 #include "desk/Fdlgconfig.h"
 #include "desk/Form.h"
+#include "desk/Framedevice.h"
 #include "desk/Framerunhistory.h"
 #include "desk/Frameserswdl.h"
 #include "desk/Framestart.h"
@@ -28,7 +29,8 @@ void ExpectWired(const TForm& form) {
     SCOPED_TRACE(row.Name);
     EXPECT_TRUE(names.insert(row.Name).second) << "named twice";
     const bool clicks = row.Kind == TControlKind::Button;
-    const bool chooses = row.Kind == TControlKind::ComboBox || row.Kind == TControlKind::RadioGroup;
+    const bool chooses = row.Kind == TControlKind::ComboBox || row.Kind == TControlKind::RadioGroup ||
+                         row.Kind == TControlKind::CheckBox;
     EXPECT_EQ(static_cast<bool>(row.Click), clicks);
     EXPECT_EQ(static_cast<bool>(row.Change), chooses);
     EXPECT_GT(row.Bounds.Left + row.Bounds.Top, 0) << "placed in the form";
@@ -44,6 +46,8 @@ TEST_F(DeskTest, EachFormNamesItsControlsOnceAndWiresEachToAHandler) {
   ExpectWired(TotalHexForm(ToolView()));
   Form->MIViewRunHistoryClick();
   ExpectWired(RunHistoryForm(*dynamic_cast<TFrRunHistory*>(Form->CurrentView())));
+  Form->MIViewDeviceClick();
+  ExpectWired(DeviceCheckForm(*dynamic_cast<TFrDevice*>(Form->CurrentView())));
   Form->SelectConnection(0, false, true);
   ASSERT_TRUE(WaitForRestart());
   ExpectWired(StartForm(StartView()));

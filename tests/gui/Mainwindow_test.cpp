@@ -57,7 +57,9 @@ TEST_F(GuiTest, AFreshRunWritesTheKeysInTheirOrderAndTwoBanners) {
                                       "Software Download - TRX5170L", "Parameters from PC to device",
                                       "Parameters from device to PC - TEST",
                                       "Parameters from device to PC - DOWNLOAD"}));
-  EXPECT_EQ(KeysOf(ini, "CONFIG"), (std::vector<std::string>{"CONNECTION", "PORT", "TOOLMENU", "OPERATION"}));
+  // BACKUP, which the Parts do not have, after the keys they do.
+  EXPECT_EQ(KeysOf(ini, "CONFIG"),
+            (std::vector<std::string>{"CONNECTION", "PORT", "TOOLMENU", "OPERATION", "BACKUP"}));
   std::vector<std::string> lcdata;
   for (int n = 1; n <= 6; ++n) {
     lcdata.push_back("LCZERO-0" + std::to_string(n));

@@ -135,7 +135,7 @@ TEST_F(GuiTest, OnlyTheItemsTheFormsCheckAreCheckable) {
   for (QAction* menu : Main->menuBar()->actions())
     for (QAction* item : menu->menu()->actions())
       if (item->isCheckable()) checkable << item->objectName();
-  EXPECT_EQ(checkable, (QStringList{"MIViewSwDl", "MIViewRunHistory", "MITotalHexFile"}));
+  EXPECT_EQ(checkable, (QStringList{"MIViewSwDl", "MIViewRunHistory", "MIViewDevice", "MITotalHexFile"}));
 }
 
 TEST_F(GuiTest, HelpAboutSaysWhatThisIsAndWhereItKeepsItsThings) {

@@ -41,6 +41,7 @@
 #include "comm/K7310map.h"
 #include "comm/Runstatus.h"
 #include "core/Operations.h"
+#include "desk/Framedevice.h"
 #include "desk/Framerunhistory.h"
 #include "desk/Framestart.h"
 #include "desk/Frameserswdl.h"
@@ -304,6 +305,107 @@ int CaptureModal(QAction* item, const std::function<QDialog*()>& dialog, const Q
   item->trigger();
   if (!shown) std::printf("FAILED %s: the window did not open\n", file.toLocal8Bit().constData());
   return failures + !shown;
+}
+
+// A check of the device view: its button clicked, its run posed (the part
+// and phase given), what the channel found filled in, and the run done; the
+// view is captured once the port is back with the download channel.
+// mid: a capture while the run is under way, before it is done.
+int PoseCheck(TFMainVCL& main, const char* button, CmRunStatus running, const std::function<void(TFrDevice&)>& found,
+              const QString& file, const QString& mid = {}) {
+  auto* view = dynamic_cast<TFrDevice*>(main.Logic().CurrentView());
+  if (!view) {
+    std::printf("FAILED %s: the device check is not shown\n", file.toLocal8Bit().constData());
+    return 1;
+  }
+  int failures = 0;
+  Widgets(*view).Button(button)->click();
+  WaitForRestart(main);
+  SetPose(14, "Reading", "", running.Part >= 0 ? K7310Processors[running.Part].Name : "", running);
+  if (!mid.isEmpty()) failures += !Capture(&main, mid);
+  found(*view);
+  CmRunStatus done;
+  done.Phase = CmPhase::Done;
+  done.CompletedRuns = 1;
+  SetPose(1, "Ready", {}, {}, done);
+  if (!PumpUntil([view] { return view->Running() == TFrDevice::TCheck::None; }, 5000)) {
+    std::printf("FAILED %s: the check did not end\n", file.toLocal8Bit().constData());
+    return failures + 1;
+  }
+  WaitForRestart(main);
+  SetPose(1, "Ready for download");
+  return failures + !Capture(&main, file);
+}
+
+int DeviceCheckShots(TFMainVCL& main, TUnattendedDialogs& dialogs, const std::string& dir, const QString& out) {
+  main.Logic().ModelRef().SetLookChannelFactory([](TModel& model, const CmConfig&, PortSettings* settings) {
+    return std::make_unique<TPosingChannel>(model, settings);
+  });
+  main.Menus().Action("MIViewDevice")->trigger();
+  int failures = 0;
+  CmRunStatus reading;
+  reading.Phase = CmPhase::Transferring;
+  reading.Part = 0;
+  // Identify: three processors answer; the ethernet processor is not fitted.
+  failures += PoseCheck(main, "bIdentify", reading, [](TFrDevice& view) {
+    CmK7310Job& job = *view.K7310Job();
+    for (int p = 0; p < K7310ProcessorCount; ++p) {
+      CmK7310Unit& unit = job.Units[p];
+      unit.Wanted = true;
+      if (p == 3) {
+        unit.Silence = CmSilence::NoAnswer;
+        continue;
+      }
+      unit.Answered = unit.Identified = true;
+      unit.BootVersion = 0x31;
+      unit.VersionByte = 0x10;
+      unit.ProductId = p == 0 ? 0x414 : 0x440;
+    }
+  }, out + "/device-identify.png");
+  // Back up: under way in the display, then the file written.
+  dialogs.Names.push_back(dir + "/BACKUP-20261214-093005.hex");
+  CmRunStatus backingUp;
+  backingUp.Phase = CmPhase::Transferring;
+  backingUp.Part = 1;
+  backingUp.DoneUnits = 24576;
+  backingUp.TotalUnits = K7310Processors[1].RangeSize;
+  failures += PoseCheck(main, "bBackUp", backingUp, [](TFrDevice& view) {
+    CmK7310Job& job = *view.K7310Job();
+    const size_t used[K7310ProcessorCount] = {0x2400, 0x900, 0x600, 0x700};
+    for (int p = 0; p < K7310ProcessorCount; ++p) {
+      CmK7310Unit& unit = job.Units[p];
+      unit.Wanted = unit.Answered = unit.Complete = true;
+      const std::vector<int> sample = SampleImage(used[p], static_cast<unsigned>(p + 1));
+      unit.Flash.assign(static_cast<size_t>(K7310Processors[p].RangeSize), 0xFF);
+      for (size_t i = 0; i < sample.size(); ++i)
+        if (sample[i] >= 0) unit.Flash[i] = static_cast<uint8_t>(sample[i]);
+      unit.Length = static_cast<int32_t>(unit.Flash.size());
+    }
+  }, out + "/device-backup.png", out + "/device-running.png");
+  // Verify: the main processor equal, the display differs.
+  dialogs.Names.push_back(dir + "/Tmain_v12.hex");
+  failures += PoseCheck(main, "bVerify", reading, [](TFrDevice& view) {
+    CmK7310Job& job = *view.K7310Job();
+    for (int p = 0; p < K7310ProcessorCount; ++p) {
+      CmK7310Unit& unit = job.Units[p];
+      unit.Wanted = unit.Answered = unit.Complete = true;
+    }
+    job.Units[1].FirstDifference = 0x804;
+    job.Units[1].Differences = 12;
+  }, out + "/device-verify.png");
+  // Compare: two values differ.
+  dialogs.Names.push_back(dir + "/scale.txt");
+  CmRunStatus comparing;
+  comparing.Phase = CmPhase::Transferring;
+  comparing.DoneUnits = 4;
+  comparing.TotalUnits = 11;
+  failures += PoseCheck(main, "bCompare", comparing, [](TFrDevice& view) {
+    *view.DeviceValues() = {{1, "2"}, {2, "3"}, {3, "5"}, {5, "30000"}, {8, "4"}, {12, "2"},
+                            {13, "2"}, {20, "1"}, {21, "10"}, {30, "9600"}, {31, "1"}};
+  }, out + "/device-compare.png");
+  Widgets(*main.Logic().CurrentView()).Button("bClose")->click();
+  WaitForRestart(main);
+  return failures;
 }
 
 int RunScreenshots(const QString& folder) {
@@ -602,6 +704,14 @@ int RunScreenshots(const QString& folder) {
       Widgets(*main.Logic().CurrentView()).Button("bClose")->click();
       WaitForRestart(main);
     }
+    w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
+
+    // View, Device check on the K7310 (its looking channels pose too): each
+    // check with what it found.
+    Choose(w->Combo("cbOperation"), 1);
+    WaitForRestart(main);
+    SetPose(1, "Ready for download");
+    failures += DeviceCheckShots(main, dialogs, dir, out);
     w = &Widgets(*dynamic_cast<TFrSerSwDl*>(main.Logic().CurrentView()));
 
     // Back to the start view with the idle channel's pose.

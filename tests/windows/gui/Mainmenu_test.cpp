@@ -49,7 +49,7 @@ TEST_F(MainMenuTest, TheBarHoldsTheMenusWithTheirShortcutsAndOpenHidden) {
   EXPECT_EQ(GetMenu(Form->Handle()), menu.Bar());
   const std::vector<std::string> expected = {
       "&File[E&xit\tCtrl+X]",
-      "&View[Software &download\tCtrl+D|Run &history\tCtrl+H|-|&Settings\tCtrl+S]",
+      "&View[Software &download\tCtrl+D|Run &history\tCtrl+H|Device &check\tCtrl+K|-|&Settings\tCtrl+S]",
       "&Tools[Total He&x File]",
       "&Help[&About]",
   };
@@ -60,10 +60,11 @@ TEST_F(MainMenuTest, TheBarHoldsTheMenusWithTheirShortcutsAndOpenHidden) {
 TEST_F(MainMenuTest, HiddenItemsAndMenusLeaveTheBarWithoutStraySeparators) {
   TMainMenu& menu = Built();
   // TOOLMENU off: the Tools menu and View, Software download go (and here
-  // Run history too, which leaves Settings alone in View).
+  // Run history and Device check too, which leaves Settings alone in View).
   menu.SetVisible("mITools", false);
   menu.SetVisible("MIViewSwDl", false);
   menu.SetVisible("MIViewRunHistory", false);
+  menu.SetVisible("MIViewDevice", false);
   EXPECT_EQ(Shown(menu.Bar()), (std::vector<std::string>{"&File[E&xit\tCtrl+X]", "&View[&Settings\tCtrl+S]",
                                                         "&Help[&About]"}));
   menu.SetVisible("MIViewSwDl", true);
@@ -96,13 +97,13 @@ TEST_F(MainMenuTest, TheShortcutsAreCtrlWithTheirLetters) {
   TMainMenu& menu = Built();
   ACCEL table[8];
   const int count = CopyAcceleratorTableA(menu.Accelerators(), table, 8);
-  ASSERT_EQ(count, 5);
+  ASSERT_EQ(count, 6);
   std::string keys;
   for (int i = 0; i < count; ++i) {
     EXPECT_EQ(table[i].fVirt & (FCONTROL | FVIRTKEY), FCONTROL | FVIRTKEY);
     keys += static_cast<char>(table[i].key);
   }
-  EXPECT_EQ(keys, "OXDHS");
+  EXPECT_EQ(keys, "OXDHKS");
   EXPECT_EQ(table[2].cmd, menu.CommandId("MIViewSwDl"));
 }
 

@@ -46,10 +46,10 @@ TEST_F(MainWindowTest, TheWindowHasItsTitleSizeAndMenusAndShowsTheStartView) {
     int ViewItems;
   };
   const Case cases[] = {
-      // View: Run history, a separator, Settings; with TOOLMENU=1 Software
-      // download first.
-      {"TOOLMENU=0\r\n", {"&File", "&View", "&Help"}, 3},
-      {"TOOLMENU=1\r\n", {"&File", "&View", "&Tools", "&Help"}, 4},
+      // View: Run history, Device check, a separator, Settings; with
+      // TOOLMENU=1 Software download first.
+      {"TOOLMENU=0\r\n", {"&File", "&View", "&Help"}, 4},
+      {"TOOLMENU=1\r\n", {"&File", "&View", "&Tools", "&Help"}, 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Ini);
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
     // From Apply on; the baud rate and parity are hidden for operation 0,
     // the port disabled for mode None.
     HWND control = Control(dialog, "BOk");
-    for (int i = 0; i < 4; ++i, control = GetNextDlgTabItem(dialog, control, FALSE))
+    for (int i = 0; i < 5; ++i, control = GetNextDlgTabItem(dialog, control, FALSE))
       tabOrder.push_back(ControlName(control));
     modes = ComboItems(Control(dialog, "cbMode"));
     for (const Place& p : places) {
@@ -155,7 +155,7 @@ TEST_F(MainWindowTest, TheSettingsDialogHasItsTitleFontAndPlacesAndCancelChanges
   EXPECT_EQ(client.cy, ScaleToDpi(606, dpi));
   EXPECT_STREQ(font.lfFaceName, "MS Sans Serif");
   EXPECT_EQ(font.lfHeight, -MulDiv(8, dpi, 72));
-  EXPECT_EQ(tabOrder, (std::vector<std::string>{"BOk", "BCancel", "cbMode", "BOk"}));
+  EXPECT_EQ(tabOrder, (std::vector<std::string>{"BOk", "BCancel", "cbMode", "cbBackup", "BOk"}));
   EXPECT_EQ(modes, (std::vector<std::string>{"None", "Serial"}));
   ASSERT_EQ(seen.size(), std::size(places));
   for (size_t i = 0; i < seen.size(); ++i) {
