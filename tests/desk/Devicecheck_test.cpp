@@ -23,27 +23,11 @@
 #include "desk/Framedevice.h"
 #include "desk/Runwatch.h"
 #include "tests/desk/Deskfixture.h"
+#include "tests/desk/Runrecords.h"
 #include "tests/desksupport/Hexsamples.h"
 #include "tests/desksupport/Lookstandin.h"
 
 namespace {
-
-CmRunStatus Status(CmPhase phase, int part = CmRunStatus::NoPart, int64_t done = 0, int64_t total = 0) {
-  CmRunStatus s;
-  s.Phase = phase;
-  s.Part = part;
-  s.DoneUnits = done;
-  s.TotalUnits = total;
-  return s;
-}
-
-std::vector<QJsonObject> JsonLines(const std::string& text) {
-  std::vector<QJsonObject> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-  return lines;
-}
 
 const char* const ParameterFile = "Par.1: Scale type :2\r\nPar.5: Capacity :60000\r\nPar.8: Filter :4\r\n";
 
@@ -80,7 +64,7 @@ class DeviceCheckTest : public DeskTest {
   }
   // The run ends with outcome; the port is back with the download channel.
   void EndRun(CmPhase outcome) {
-    Publish(Status(outcome));
+    Publish(RunStatusOf(outcome));
     ASSERT_EQ(Device().Running(), TFrDevice::TCheck::None);
     ASSERT_TRUE(WaitForRestart());
   }
@@ -162,7 +146,7 @@ TEST_P(DeviceFindingTest, TheViewTheLogAndTheRecordSayWhatTheCheckFound) {
   EXPECT_FALSE(Menus()["MIView"].Visible);
   EXPECT_FALSE(View()["bIdentify"].Enabled);
   EXPECT_TRUE(View()["bStop"].Enabled);
-  Publish(Status(CmPhase::Transferring, 0, 0, 16), 40);
+  Publish(RunStatusOf(CmPhase::Transferring, 0, 0, 16), 40);
   EXPECT_TRUE(Bar().Visible);
 
   c.Found(Device());
@@ -270,7 +254,7 @@ TEST_F(DeviceCheckTest, BackUpProposesATimedNameInTheWorkingFolderAndWritesTheFi
 
   Dialogs.SaveNames.push_back(Path("backup.hex"));
   Check("bBackUp");
-  Publish(Status(CmPhase::Transferring, 0, 0, 16), 40);
+  Publish(RunStatusOf(CmPhase::Transferring, 0, 0, 16), 40);
   MainOnly(Device(), {1, 2, 3, 4, 0xFF, 0xFF});
   EndRun(CmPhase::Done);
   const std::string written = ReadFile("backup.hex");
@@ -283,7 +267,7 @@ TEST_F(DeviceCheckTest, BackUpProposesATimedNameInTheWorkingFolderAndWritesTheFi
   // check has failed all the same and says what to do.
   Dialogs.SaveNames.push_back(Path("kept.hex"));
   Check("bBackUp");
-  Publish(Status(CmPhase::Transferring, 0, 0, 16), 40);
+  Publish(RunStatusOf(CmPhase::Transferring, 0, 0, 16), 40);
   MainOnly(Device(), {5, 6, 7, 8});
   EndRun(CmPhase::Failed);
   EXPECT_NE(ReadFile("kept.hex").find(":0400000005060708"), std::string::npos) << ReadFile("kept.hex");
@@ -322,8 +306,8 @@ TEST_F(DeviceCheckTest, VerifyAndCompareProposeTheFileLoadedLast) {
 TEST_F(DeviceCheckTest, AStallOrStopEndsTheCheckAndHandsThePortBack) {
   ShowDeviceCheck();
   Check("bIdentify");
-  Publish(Status(CmPhase::Connecting, 0), 20);
-  Publish(Status(CmPhase::Transferring, 0), 20);
+  Publish(RunStatusOf(CmPhase::Connecting, 0), 20);
+  Publish(RunStatusOf(CmPhase::Transferring, 0), 20);
   ASSERT_TRUE(RunUntil([&] { return Device().Running() == TFrDevice::TCheck::None; }, 120000));
   ASSERT_TRUE(WaitForRestart());
   EXPECT_EQ(Model().SwDl.RunOutcome(), CmPhase::Failed);
@@ -334,7 +318,7 @@ TEST_F(DeviceCheckTest, AStallOrStopEndsTheCheckAndHandsThePortBack) {
 
   Check("bIdentify");
   EXPECT_EQ(LookChannels, 2);
-  Publish(Status(CmPhase::Connecting, 0), 20);
+  Publish(RunStatusOf(CmPhase::Connecting, 0), 20);
   View().Click("bStop");
   EXPECT_EQ(Script.Commands().back(), CmCommand::Stop);
   EndRun(CmPhase::Stopped);

@@ -21,6 +21,7 @@
 #include "desk/Progresstext.h"
 #include "desk/Runwatch.h"
 #include "tests/desk/Deskfixture.h"
+#include "tests/desk/Runrecords.h"
 #include "tests/desksupport/Hexsamples.h"
 
 namespace {
@@ -43,23 +44,6 @@ class TTalkingChannel : public TRecordingChannel {
  private:
   std::atomic<uint64_t>& Bytes;
 };
-
-CmRunStatus Status(CmPhase phase, int part = CmRunStatus::NoPart, int64_t done = 0, int64_t total = 0) {
-  CmRunStatus s;
-  s.Phase = phase;
-  s.Part = part;
-  s.DoneUnits = done;
-  s.TotalUnits = total;
-  return s;
-}
-
-std::vector<QJsonObject> JsonLines(const std::string& text) {
-  std::vector<QJsonObject> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);)
-    lines.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-  return lines;
-}
 
 }  // namespace
 
@@ -167,15 +151,15 @@ TEST_P(SilentScaleTest, TheBarCountsTheWaitAndTheRunIsGivenUpAfterAMinute) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, SilentScaleTest,
     ::testing::Values(
-        SilentCase{"K7310", OpSwDlK7310, Status(CmPhase::Connecting, 0),
+        SilentCase{"K7310", OpSwDlK7310, RunStatusOf(CmPhase::Connecting, 0),
                    "Connecting: waiting for the scale's boot loader (0:35): power the scale and check the cable",
                    "Failed: no answer from the scale's boot loader within 1 min: power the scale and check the cable"},
-        SilentCase{"Trx5170l", OpSwDlTrx5170, Status(CmPhase::Connecting),
+        SilentCase{"Trx5170l", OpSwDlTrx5170, RunStatusOf(CmPhase::Connecting),
                    "Connecting: waiting for the scale's boot loader (0:35): power the scale and check the cable",
                    "Failed: no answer from the scale's boot loader within 1 min: power the scale and check the cable"},
         // The parameter download has no connect of its own: it counts its
         // parameters from the start, and says how long the scale is silent.
-        SilentCase{"ParameterDownload", OpParDl, Status(CmPhase::Transferring, CmRunStatus::NoPart, 0, 3),
+        SilentCase{"ParameterDownload", OpParDl, RunStatusOf(CmPhase::Transferring, CmRunStatus::NoPart, 0, 3),
                    "0 of 3 parameters \xB7 no answer for 0:35",
                    "Failed: no answer from the scale within 1 min: power the scale and check the cable"}),
     [](const ::testing::TestParamInfo<SilentCase>& p) { return std::string(p.param.Name); });
@@ -186,12 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunWatchTest, ADeviceSilentInTheMiddleEndsTheRunWithinTheStallLimit) {
   StartOperation(OpSwDlK7310);
   DownloadView().bDownloadClick();
-  Publish(Status(CmPhase::Connecting, 0));
-  Publish(Status(CmPhase::Transferring, 0, 0x200, 0x400), 600);
-  Publish(Status(CmPhase::Verifying, 0, 0x400, 0x400), 1500);
-  Publish(Status(CmPhase::Connecting, 1), 20);
+  Publish(RunStatusOf(CmPhase::Connecting, 0));
+  Publish(RunStatusOf(CmPhase::Transferring, 0, 0x200, 0x400), 600);
+  Publish(RunStatusOf(CmPhase::Verifying, 0, 0x400, 0x400), 1500);
+  Publish(RunStatusOf(CmPhase::Connecting, 1), 20);
   // 28 % of the display, then nothing more from the device.
-  Publish(Status(CmPhase::Transferring, 1, 144, 0x200), 300);
+  Publish(RunStatusOf(CmPhase::Transferring, 1, 144, 0x200), 300);
   const double lastHeard = Watch().Seconds() + TRunSupervisor::WatchMs / 1000.0;
   RunAged(lastHeard + 5);
   EXPECT_EQ(Bar().Look, TBarLook::Running);
@@ -230,13 +214,13 @@ TEST_F(RunWatchTest, OneBarOverTheWholeRunWithAConnectInTheMiddle) {
     const char* Starts;  // the text
   };
   const Step steps[] = {
-      {Status(CmPhase::Connecting, 0), 0, "Main processor: connecting \xB7 whole run 0%"},
-      {Status(CmPhase::Transferring, 0, 0x100, 0x400), 111, "Main processor: writing 25% \xB7 whole run 11%"},
-      {Status(CmPhase::Verifying, 0, 0x200, 0x400), 555, "Main processor: verifying 50% \xB7 whole run 55%"},
-      {Status(CmPhase::Finishing), 666, "Starting the firmware \xB7 whole run 66%"},
-      {Status(CmPhase::Connecting, 1), 666, "Display: connecting \xB7 whole run 66%"},
-      {Status(CmPhase::Transferring, 1, 0x80, 0x200), 722, "Display: writing 25% \xB7 whole run 72%"},
-      {Status(CmPhase::Finishing), 1000, "Starting the firmware \xB7 whole run 100%"},
+      {RunStatusOf(CmPhase::Connecting, 0), 0, "Main processor: connecting \xB7 whole run 0%"},
+      {RunStatusOf(CmPhase::Transferring, 0, 0x100, 0x400), 111, "Main processor: writing 25% \xB7 whole run 11%"},
+      {RunStatusOf(CmPhase::Verifying, 0, 0x200, 0x400), 555, "Main processor: verifying 50% \xB7 whole run 55%"},
+      {RunStatusOf(CmPhase::Finishing), 666, "Starting the firmware \xB7 whole run 66%"},
+      {RunStatusOf(CmPhase::Connecting, 1), 666, "Display: connecting \xB7 whole run 66%"},
+      {RunStatusOf(CmPhase::Transferring, 1, 0x80, 0x200), 722, "Display: writing 25% \xB7 whole run 72%"},
+      {RunStatusOf(CmPhase::Finishing), 1000, "Starting the firmware \xB7 whole run 100%"},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.Starts);
@@ -251,7 +235,7 @@ TEST_F(RunWatchTest, OneBarOverTheWholeRunWithAConnectInTheMiddle) {
     EXPECT_EQ(Bar().Text.rfind(s.Starts, 0), 0u) << Bar().Text;
   }
   Script.State = 1;
-  Publish(Status(CmPhase::Done));
+  Publish(RunStatusOf(CmPhase::Done));
   EXPECT_EQ(Bar().Value, WholeRunBarRange);
   EXPECT_EQ(Bar().Text, "Done: verified");
 
@@ -282,7 +266,7 @@ TEST_F(RunWatchTest, OneBarOverTheWholeRunWithAConnectInTheMiddle) {
 TEST_F(RunWatchTest, TheParameterUploadKeepsNoLimit) {
   StartOperation(OpParUlDownload);
   DownloadView().bDownloadClick();
-  Publish(Status(CmPhase::Transferring));
+  Publish(RunStatusOf(CmPhase::Transferring));
   RunAged(180);
   EXPECT_TRUE(Watch().InRun());
   EXPECT_EQ(Script.Commands(), (std::vector<int>{1})) << "receiving, nothing stopped";
@@ -294,9 +278,9 @@ TEST_F(RunWatchTest, TheParameterUploadKeepsNoLimit) {
 TEST_F(RunWatchTest, TheBarSaysTheCauseAChannelGaveForItsFailure) {
   StartOperation(OpSwDlK7310);
   DownloadView().bDownloadClick();
-  Publish(Status(CmPhase::Connecting, 0));
-  Publish(Status(CmPhase::Transferring, 0, 0x400, 0x400), 100);
-  CmRunStatus failed = Status(CmPhase::Failed);
+  Publish(RunStatusOf(CmPhase::Connecting, 0));
+  Publish(RunStatusOf(CmPhase::Transferring, 0, 0x400, 0x400), 100);
+  CmRunStatus failed = RunStatusOf(CmPhase::Failed);
   failed.LastFailure = "RdMemLen: No Ack: 1f";
   failed.Cause = "Route to Display did not hold: the main processor answered";
   Script.State = 1;
@@ -317,13 +301,13 @@ TEST(RunWatchTexts, CausesNameWhereTheRunWasAndTheWaitsReadAsAClock) {
     const char* At;
   };
   const Case cases[] = {
-      {OpSwDlK7310, Status(CmPhase::Transferring, 1, 144, 0x200), "Display 28%"},
-      {OpSwDlK7310, Status(CmPhase::Verifying, 2, 0x100, 0x400), "Loadcell communication (verifying 25%)"},
-      {OpSwDlK7310, Status(CmPhase::Connecting, 3), "the connect of Ethernet"},
-      {OpSwDlK7310, Status(CmPhase::Finishing), "the start of the firmware"},
-      {OpSwDlTrx5170, Status(CmPhase::Transferring, CmRunStatus::NoPart, 610, 1000), "61% of the image"},
-      {OpSwDlTrx5170, Status(CmPhase::Connecting), "the connect"},
-      {OpParDl, Status(CmPhase::Transferring, CmRunStatus::NoPart, 3, 12), "parameter 4 of 12"},
+      {OpSwDlK7310, RunStatusOf(CmPhase::Transferring, 1, 144, 0x200), "Display 28%"},
+      {OpSwDlK7310, RunStatusOf(CmPhase::Verifying, 2, 0x100, 0x400), "Loadcell communication (verifying 25%)"},
+      {OpSwDlK7310, RunStatusOf(CmPhase::Connecting, 3), "the connect of Ethernet"},
+      {OpSwDlK7310, RunStatusOf(CmPhase::Finishing), "the start of the firmware"},
+      {OpSwDlTrx5170, RunStatusOf(CmPhase::Transferring, CmRunStatus::NoPart, 610, 1000), "61% of the image"},
+      {OpSwDlTrx5170, RunStatusOf(CmPhase::Connecting), "the connect"},
+      {OpParDl, RunStatusOf(CmPhase::Transferring, CmRunStatus::NoPart, 3, 12), "parameter 4 of 12"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(StallCause(c.Operation, c.Where),
