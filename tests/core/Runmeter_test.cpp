@@ -6,17 +6,9 @@
 
 #include "core/Runmeter.h"
 #include "core/Runoutcome.h"
+#include "tests/support/Runstatusof.h"
 
 namespace {
-
-CmRunStatus Record(CmPhase phase, int part, int64_t done = 0, int64_t total = 0) {
-  CmRunStatus s;
-  s.Phase = phase;
-  s.Part = part;
-  s.DoneUnits = done;
-  s.TotalUnits = total;
-  return s;
-}
 
 struct MeterCase {
   const char* Name;
@@ -31,24 +23,24 @@ struct MeterCase {
 TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
   const std::vector<int64_t> parts = {1000, 0, 500, 500};
   const MeterCase cases[] = {
-      {"connecting to the first part", {Record(CmPhase::Connecting, 0)}, 0, 0, {}},
-      {"half of the first part written", {Record(CmPhase::Transferring, 0, 500, 1000)}, 1000.0 / 6000 * 100, 500, {}},
+      {"connecting to the first part", {RunStatusOf(CmPhase::Connecting, 0)}, 0, 0, {}},
+      {"half of the first part written", {RunStatusOf(CmPhase::Transferring, 0, 500, 1000)}, 1000.0 / 6000 * 100, 500, {}},
       {"the first part written, half verified",
-       {Record(CmPhase::Transferring, 0, 1000, 1000), Record(CmPhase::Verifying, 0, 500, 1000)},
+       {RunStatusOf(CmPhase::Transferring, 0, 1000, 1000), RunStatusOf(CmPhase::Verifying, 0, 500, 1000)},
        2500.0 / 6000 * 100, 1000, {}},
       {"the first part started: verified",
-       {Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Finishing, CmRunStatus::NoPart)},
+       {RunStatusOf(CmPhase::Verifying, 0, 1000, 1000), RunStatusOf(CmPhase::Finishing, CmRunStatus::NoPart)},
        50, 1000, {0}},
       {"the next part with data reached: the one before is behind it",
-       {Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Connecting, 2)}, 50, 1000, {0}},
+       {RunStatusOf(CmPhase::Verifying, 0, 1000, 1000), RunStatusOf(CmPhase::Connecting, 2)}, 50, 1000, {0}},
       // The bytes written stay as far as they got (the log's figure).
       {"a part whose verification fails is written again from its start",
-       {Record(CmPhase::Verifying, 0, 800, 1000), Record(CmPhase::Connecting, 0), Record(CmPhase::Transferring, 0, 100, 1000)},
+       {RunStatusOf(CmPhase::Verifying, 0, 800, 1000), RunStatusOf(CmPhase::Connecting, 0), RunStatusOf(CmPhase::Transferring, 0, 100, 1000)},
        200.0 / 6000 * 100, 1000, {}},
       {"the last part in its verification",
-       {Record(CmPhase::Finishing, CmRunStatus::NoPart), Record(CmPhase::Verifying, 3, 250, 500)},
+       {RunStatusOf(CmPhase::Finishing, CmRunStatus::NoPart), RunStatusOf(CmPhase::Verifying, 3, 250, 500)},
        (3000 + 1500 + 1000 + 250) / 60.0, 2000, {}},
-      {"a count past the part's end is held at its end", {Record(CmPhase::Transferring, 2, 900, 500)},
+      {"a count past the part's end is held at its end", {RunStatusOf(CmPhase::Transferring, 2, 900, 500)},
        (3000 + 1000) / 60.0, 1500, {}},
   };
   for (const MeterCase& c : cases) {
@@ -68,11 +60,11 @@ TEST(RunMeter, OverallShareUnitsAndVerifiedPartsFollowTheRecords) {
 TEST(RunMeter, BytesWrittenAreTheLogLinesFigure) {
   const std::vector<int64_t> parts = {1000, 0, 500, 500};
   const std::vector<CmRunStatus> records = {
-      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 1000, 1000),
-      Record(CmPhase::Verifying, 0, 1000, 1000), Record(CmPhase::Finishing, CmRunStatus::NoPart),
-      Record(CmPhase::Connecting, 2),           Record(CmPhase::Transferring, 2, 256, 500),
-      Record(CmPhase::Connecting, 0),           Record(CmPhase::Transferring, 0, 100, 1000),
-      Record(CmPhase::Stopped, CmRunStatus::NoPart)};
+      RunStatusOf(CmPhase::Connecting, 0),           RunStatusOf(CmPhase::Transferring, 0, 1000, 1000),
+      RunStatusOf(CmPhase::Verifying, 0, 1000, 1000), RunStatusOf(CmPhase::Finishing, CmRunStatus::NoPart),
+      RunStatusOf(CmPhase::Connecting, 2),           RunStatusOf(CmPhase::Transferring, 2, 256, 500),
+      RunStatusOf(CmPhase::Connecting, 0),           RunStatusOf(CmPhase::Transferring, 0, 100, 1000),
+      RunStatusOf(CmPhase::Stopped, CmRunStatus::NoPart)};
   TRunMeter meter(parts, true);
   TRunOutcome outcome;
   TRunEnd end;
@@ -88,7 +80,7 @@ TEST(RunMeter, BytesWrittenAreTheLogLinesFigure) {
 
 TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
   TRunMeter meter({1000}, false);
-  meter.Update(Record(CmPhase::Transferring, CmRunStatus::NoPart, 250, 1000), 5);
+  meter.Update(RunStatusOf(CmPhase::Transferring, CmRunStatus::NoPart, 250, 1000), 5);
   TRunFigures f = meter.Figures();
   EXPECT_DOUBLE_EQ(f.Fraction, 0.25);
   EXPECT_DOUBLE_EQ(f.Rate, 50);
@@ -96,7 +88,7 @@ TEST(RunMeter, RateAndTimeLeftAndACompletedRun) {
   EXPECT_TRUE(meter.VerifiedParts().empty());
   // Before any unit: no estimate.
   TRunMeter fresh({1000}, false);
-  fresh.Update(Record(CmPhase::Connecting, CmRunStatus::NoPart), 2);
+  fresh.Update(RunStatusOf(CmPhase::Connecting, CmRunStatus::NoPart), 2);
   EXPECT_EQ(fresh.Figures().SecondsLeft, -1);
 
   meter.Completed(8);

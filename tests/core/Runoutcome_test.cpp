@@ -13,17 +13,9 @@
 #include "core/Runoutcome.h"
 #include "core/Runrecord.h"
 #include "core/Runverdict.h"
+#include "tests/support/Runstatusof.h"
 
 namespace {
-
-CmRunStatus StatusIn(CmPhase phase, int part = CmRunStatus::NoPart, int64_t done = 0, int64_t total = 0) {
-  CmRunStatus s;
-  s.Phase = phase;
-  s.Part = part;
-  s.DoneUnits = done;
-  s.TotalUnits = total;
-  return s;
-}
 
 TEST(RunOutcome, AGivenUpRunEndsAsFailedWithTheHostsCauseUnlessItCompletedFirst) {
   struct Case {
@@ -35,18 +27,18 @@ TEST(RunOutcome, AGivenUpRunEndsAsFailedWithTheHostsCauseUnlessItCompletedFirst)
     const char* Cause;      // the view's
     bool Interrupted;
   };
-  CmRunStatus portFailed = StatusIn(CmPhase::Failed);
+  CmRunStatus portFailed = RunStatusOf(CmPhase::Failed);
   portFailed.LastFailure = "Communication: Could not read (STX) port\r\nCOM7 has hung up";
-  CmRunStatus routeFailed = StatusIn(CmPhase::Failed);
+  CmRunStatus routeFailed = RunStatusOf(CmPhase::Failed);
   routeFailed.LastFailure = "RdMemLen: No Ack: 1f";
   routeFailed.Cause = "Route to Display did not hold: the main processor answered";
   const Case cases[] = {
-      {"given up, then stopped as Abort stops it", true, StatusIn(CmPhase::Stopped), CmPhase::Failed, "no answer",
+      {"given up, then stopped as Abort stops it", true, RunStatusOf(CmPhase::Stopped), CmPhase::Failed, "no answer",
        "no answer", true},
-      {"given up, and the channel went to rest without an outcome", true, StatusIn(CmPhase::Idle), CmPhase::Failed,
+      {"given up, and the channel went to rest without an outcome", true, RunStatusOf(CmPhase::Idle), CmPhase::Failed,
        "no answer", "no answer", true},
-      {"given up, but it completed first", true, StatusIn(CmPhase::Done), CmPhase::Done, "", "", false},
-      {"stopped by the user", false, StatusIn(CmPhase::Stopped), CmPhase::Stopped, "", "", true},
+      {"given up, but it completed first", true, RunStatusOf(CmPhase::Done), CmPhase::Done, "", "", false},
+      {"stopped by the user", false, RunStatusOf(CmPhase::Stopped), CmPhase::Stopped, "", "", true},
       {"the port failed: its first line, no cause to show", false, portFailed, CmPhase::Failed,
        "Communication: Could not read (STX) port", "", true},
       {"failed by the channel's own rule", false, routeFailed, CmPhase::Failed,
@@ -58,8 +50,8 @@ TEST(RunOutcome, AGivenUpRunEndsAsFailedWithTheHostsCauseUnlessItCompletedFirst)
     SCOPED_TRACE(c.Name);
     TRunOutcome outcome;
     TRunEnd end;
-    EXPECT_FALSE(outcome.Take(StatusIn(CmPhase::Connecting, 0), start, end));
-    EXPECT_FALSE(outcome.Take(StatusIn(CmPhase::Transferring, 0, 256, 1024), start, end));
+    EXPECT_FALSE(outcome.Take(RunStatusOf(CmPhase::Connecting, 0), start, end));
+    EXPECT_FALSE(outcome.Take(RunStatusOf(CmPhase::Transferring, 0, 256, 1024), start, end));
     if (c.GiveUp) outcome.GiveUp("no answer");
     ASSERT_TRUE(outcome.Take(c.Last, start + std::chrono::seconds(3), end));
     EXPECT_EQ(end.Outcome, c.Outcome);
@@ -69,8 +61,8 @@ TEST(RunOutcome, AGivenUpRunEndsAsFailedWithTheHostsCauseUnlessItCompletedFirst)
     EXPECT_EQ(outcome.Shown(), c.Outcome);
     EXPECT_EQ(outcome.ShownCause(), c.Cause);
     // The next run starts clean.
-    EXPECT_FALSE(outcome.Take(StatusIn(CmPhase::Connecting, 0), start, end));
-    ASSERT_TRUE(outcome.Take(StatusIn(CmPhase::Stopped), start, end));
+    EXPECT_FALSE(outcome.Take(RunStatusOf(CmPhase::Connecting, 0), start, end));
+    ASSERT_TRUE(outcome.Take(RunStatusOf(CmPhase::Stopped), start, end));
     EXPECT_EQ(end.Outcome, CmPhase::Stopped);
   }
 }
@@ -80,8 +72,8 @@ TEST(RunOutcome, NothingToGiveUpBetweenRuns) {
   outcome.GiveUp("no answer");
   TRunEnd end;
   const auto now = TRunOutcome::Clock::now();
-  EXPECT_FALSE(outcome.Take(StatusIn(CmPhase::Connecting, 0), now, end));
-  ASSERT_TRUE(outcome.Take(StatusIn(CmPhase::Stopped), now, end));
+  EXPECT_FALSE(outcome.Take(RunStatusOf(CmPhase::Connecting, 0), now, end));
+  ASSERT_TRUE(outcome.Take(RunStatusOf(CmPhase::Stopped), now, end));
   EXPECT_EQ(end.Outcome, CmPhase::Stopped);
 }
 
