@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/Benchstandins.h"
+#include "bench/Paintmeasures.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
 #include "core/Runrecord.h"
@@ -36,20 +37,6 @@
 #include "qt/Viewsides.h"
 
 namespace {
-
-class TPaintCounter : public QObject {
- public:
-  int Paints = 0;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 void Pump(int ms) {
   QElapsedTimer t;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/Benchstandins.h"
+#include "bench/Paintmeasures.h"
 #include "desk/Dialogs.h"
 #include "desk/Mainform.h"
 #include "qt/Mainformvcl.h"
@@ -43,21 +44,6 @@
 #include "qt/Viewsides.h"
 
 namespace {
-
-// Counts the paint events a widget receives.
-class TPaintCounter : public QObject {
- public:
-  int Paints = 0;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++Paints;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
-}
 
 double MiB(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
