@@ -17,6 +17,7 @@
 #include "core/Runoutcome.h"
 #include "core/Runrecord.h"
 #include "core/Sha256.h"
+#include "core/Textfile.h"
 #include "core/Useraction.h"
 
 namespace {
@@ -526,4 +527,16 @@ void TDeviceRun::GiveUpReconnecting() {
   StopSaid = true;
   TheHost.CloseRequested = true;
   TheHost.Finish(ExitFailed);
+}
+
+int LoadParameterFile(TDeviceRun& run, const std::string& fileName, std::string& why) {
+  UASwDlFileLoad load;
+  load.FileName = fileName;
+  try {
+    run.Host().TheController().Execute(load);
+  } catch (const TextFileError& e) {
+    why = e.what();
+    return ExitUsage;
+  }
+  return -1;
 }

@@ -127,6 +127,10 @@ struct TDeviceCommand {
   std::function<void(TDeviceRun&, int code)> Closing;
 };
 
+// A parameter file loaded into the run's model as the view's Open loads it:
+// -1, or ExitUsage with why when the file cannot be read. For Prepare.
+int LoadParameterFile(TDeviceRun& run, const std::string& fileName, std::string& why);
+
 // Runs the command on the one port of options.
 int RunOnDevice(const TCommandArgs& args, const TDeviceOptions& options, TDeviceCommand& command);
 

@@ -49,15 +49,7 @@ int RunParamsDiffCommand(const TCommandArgs& args) {
   LookCommand(c, look);
   c.Bytes = TRunBytes::FileSize;
   c.Prepare = [&](TDeviceRun& run, std::string& why) {
-    UASwDlFileLoad load;
-    load.FileName = fileName;
-    try {
-      run.Host().TheController().Execute(load);
-    } catch (const TextFileError& e) {
-      why = e.what();
-      return static_cast<int>(ExitUsage);
-    }
-    return -1;
+    return LoadParameterFile(run, fileName, why);
   };
   size_t differing = 0;
   c.Conclude = [&](TDeviceRun& run) {

@@ -133,14 +133,7 @@ int RunParamsSendCommand(const TCommandArgs& args) {
   size_t printed = 0;
   size_t mismatches = 0;
   c.Prepare = [&](TDeviceRun& run, std::string& why) {
-    UASwDlFileLoad load;
-    load.FileName = fileName;
-    try {
-      run.Host().TheController().Execute(load);
-    } catch (const TextFileError& e) {
-      why = e.what();
-      return static_cast<int>(ExitUsage);
-    }
+    if (const int code = LoadParameterFile(run, fileName, why); code >= 0) return code;
     if (FILE* table = run.Table()) {
       std::fprintf(table, "No.  Previous    File        New\n");
       std::fflush(table);

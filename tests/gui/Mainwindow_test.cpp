@@ -208,5 +208,7 @@ TEST_F(GuiTest, YesHidesTheWindowShowsTheClosingDialogAndClosesWhenTheThreadHasE
   ASSERT_TRUE(RunUntil([this] { return ClosedSignals == 1; }));
   EXPECT_FALSE(Closing->isVisible()) << "closed with the main window";
   EXPECT_TRUE(Main->Logic().CommEnded);
-  EXPECT_FALSE(Main->Logic().ModelRef().ThreadRunning());
+  // The thread closed the window from its last hand-over and returns from it
+  // a moment later.
+  EXPECT_TRUE(RunUntil([this] { return !Main->Logic().ModelRef().ThreadRunning(); }));
 }
