@@ -132,6 +132,9 @@ int8_t CmLink7310::SendConnectByte() {
   Withheld = false;
   RouteLost = false;
   if (Processor == 1 || Routed) {
+    // The processor behind the main processor that kept the line has it
+    // until the line has been silent long enough.
+    if (Processor == 1 && LineMayBeRouted) WaitForRouteRelease(RouteReleaseStepMs * ConnectFailures);
     SendBytes({K7310Byte::Sync});
   } else {
     // A route byte whose echo was lost has taken the line all the same, and
@@ -169,10 +172,6 @@ int8_t CmLink7310::TakeConnectReply() {
     // Routed again in the middle of a part, the failures since the last
     // reset point still count.
     if (ResumeState == 0) RetryCount = 0;
-    if (!behindMain) {
-      ConnectFailures = 0;
-      return ProcessorOpened();
-    }
     // Whose boot loader answered is asked before anything else is sent.
     RouteRefusals = 0;
     return S.RouteCheck;
@@ -206,11 +205,21 @@ int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
   return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
 }
 
-// Before the first frame to a processor behind the main processor: the boot
-// loader that answered the connect is asked for a byte only the main
-// processor has. Its refusal of the address is the processor's answer; a
-// read refused whole (read protection) proves nothing, but a protected main
-// processor refuses erase and write too.
+int8_t CmLink7310::LineStillRouted() {
+  LineNotReleased = true;
+  LogLine(LineNotReleasedText() + "\r\n");
+  ++ConnectFailures;
+  LineMayBeRouted = true;
+  return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
+}
+
+// Before the first frame to a processor: the boot loader that answered the
+// connect is asked for a byte only the main processor has. Behind the main
+// processor, its refusal of the address is the processor's answer; for the
+// main processor, its answer is (a processor behind it whose route has not
+// dropped yet takes a 0x7F as readily). A read refused whole (read
+// protection) proves nothing, but a protected boot loader refuses erase and
+// write too.
 int8_t CmLink7310::CheckRoute() {
   CmNextFrame next = CmNextFrame::Command;
   Withheld = false;
@@ -220,9 +229,11 @@ int8_t CmLink7310::CheckRoute() {
   Checking = false;
   switch (probe) {
     case TProbe::AddressRefused:
+      if (Processor == 1) return LineStillRouted();
       break;
     case TProbe::Answered:
-      return RouteDidNotHold(true);
+      if (Processor != 1) return RouteDidNotHold(true);
+      break;
     case TProbe::Refused:
       if (++RouteRefusals < RefusalsForProtection) {
         Pause(CheckPauseMs);
@@ -233,7 +244,7 @@ int8_t CmLink7310::CheckRoute() {
       return Retry(S.RouteCheck, next);
   }
   ConnectFailures = 0;
-  RouteProven = true;
+  RouteProven = Processor != 1;
   CheckDue = false;
   if (ResumeState != 0) {
     const int8_t resume = ResumeState;
@@ -475,6 +486,7 @@ void CmLink7310::BeginConnect() {
   ConnectFailures = 0;
   ConnectGotBytes = false;
   RouteNotHeld = false;
+  LineNotReleased = false;
   RouteProven = false;
   CheckDue = false;
   Withheld = false;
@@ -505,6 +517,10 @@ void CmLink7310::LogLine(const std::string& text) {
 
 std::string CmLink7310::ProcessorName() const {
   return Processor >= 1 && Processor <= K7310ProcessorCount ? K7310Processors[Processor - 1].Name : "";
+}
+
+std::string CmLink7310::LineNotReleasedText() const {
+  return "Main processor did not answer its connect: a processor behind it kept the line";
 }
 
 std::string CmLink7310::RouteNotHeldText() const {

@@ -222,6 +222,8 @@ class CmLink7310 : public CmBase {
   std::string ProcessorName() const;
   // "Route to Display did not hold: the main processor answered", for Processor.
   std::string RouteNotHeldText() const;
+  // The main processor's connect met a processor behind it (LineNotReleased).
+  std::string LineNotReleasedText() const;
 
   const CmLinkStates S;
 
@@ -241,6 +243,9 @@ class CmLink7310 : public CmBase {
   int ConnectFailures = 0;
   bool ConnectGotBytes = false;
   bool RouteNotHeld = false;
+  // A connect of the main processor reached a processor behind it, whose
+  // route had not dropped yet.
+  bool LineNotReleased = false;
   // The route check has passed since the route was made, and the line has
   // not been quiet for RouteGuardMs since: frames go to the processor.
   bool RouteProven = false;
@@ -273,6 +278,10 @@ class CmLink7310 : public CmBase {
   // The main processor answered in place of Processor; inBootLoader: its boot
   // loader took the connect, and is left by starting its program again.
   int8_t RouteDidNotHold(bool inBootLoader);
+  // A processor behind the main processor answered the main processor's
+  // connect: nothing goes to it, and the next connect waits until its
+  // route has dropped.
+  int8_t LineStillRouted();
   int8_t CheckRoute();
   // The route has dropped: route again, check the route, and go on from
   // resume (the route check: from where the connect would have).

@@ -159,6 +159,7 @@ int8_t CmRead7310::ProcessorOpened() {
   ConnectFailures = 0;
   ConnectGotBytes = false;
   RouteNotHeld = false;
+  LineNotReleased = false;
   if (Job->Task == CmK7310Task::Identify) return GetCommand;
   if (!again) {
     Offset = 0;
@@ -171,7 +172,10 @@ int8_t CmRead7310::ProcessorOpened() {
 
 int8_t CmRead7310::ConnectGaveUp() {
   CmK7310Unit& unit = Unit();
-  unit.Silence = RouteNotHeld ? CmSilence::RouteNotHeld : ConnectGotBytes ? CmSilence::WrongLine : CmSilence::NoAnswer;
+  unit.Silence = LineNotReleased ? CmSilence::LineNotReleased
+                 : RouteNotHeld  ? CmSilence::RouteNotHeld
+                 : ConnectGotBytes ? CmSilence::WrongLine
+                                   : CmSilence::NoAnswer;
   if (Processor == 1) {
     // The others are reached through the main processor's program.
     for (int p = 2; p <= K7310ProcessorCount; ++p)

@@ -27,8 +27,9 @@ enum class CmK7310Task : uint8_t { Identify, Read, Verify };
 
 // Why a processor gave nothing: it did not answer its connect at all, or what
 // came was no boot-loader answer (another rate or parity on the line), or the
-// main processor answered in its place (its route did not hold).
-enum class CmSilence : uint8_t { None, NoAnswer, WrongLine, RouteNotHeld };
+// main processor answered in its place (its route did not hold), or for the
+// main processor, a processor behind it answered (its route had not dropped).
+enum class CmSilence : uint8_t { None, NoAnswer, WrongLine, RouteNotHeld, LineNotReleased };
 
 // What the run found of one processor.
 struct CmK7310Unit {

@@ -221,6 +221,7 @@ int8_t CmSwDl7310::StartRun() {
 
 int8_t CmSwDl7310::ProcessorOpened() {
   Offset = 0;
+  ReadBackDifferences = 0;
   Model.SwDl.ClearErasedPages();
   RetryCount = 0;
   return EraseCommand;
@@ -228,10 +229,11 @@ int8_t CmSwDl7310::ProcessorOpened() {
 
 int8_t CmSwDl7310::ConnectGaveUp() {
   const std::string name = ProcessorName();
-  if (RouteNotHeld) {
+  if (RouteNotHeld || LineNotReleased) {
     // The line is in the log already: it is the run's failure.
-    History.Failure(RouteNotHeldText());
-    GaveUpText = RouteNotHeldText();
+    const std::string text = LineNotReleased ? LineNotReleasedText() : RouteNotHeldText();
+    History.Failure(text);
+    GaveUpText = text;
     return GiveUp(CmFailCause::Route, "");
   }
   return GiveUp(CmFailCause::Route, name + " did not answer its connect " + std::to_string(ConnectAttempts) +
@@ -257,10 +259,22 @@ int8_t CmSwDl7310::SendWriteData() {
 int8_t CmSwDl7310::CompareReadBack() {
   if (!ReadBlock(SwDl7310Log::ReadBackCount)) return Retry(ReadCommand, CmNextFrame::Command);
   if (FirstDifference() >= 0) {
-    // Erase the block's page and write it again; not counted as a failure.
+    // Erase the block's page and write it again; not counted as a failure,
+    // unless the block still differs after as many rewrites: a page that
+    // never takes its bytes would be written again for ever.
+    if (++ReadBackDifferences > ReadBackRewrites) {
+      char line[96];
+      std::snprintf(line, sizeof line, "%s: the block at %08X reads back other bytes after %d rewrites\r\n",
+                    ProcessorName().c_str(), static_cast<unsigned>(FlashBase + static_cast<uint32_t>(Offset)),
+                    ReadBackRewrites);
+      LogLine(line);
+      ReadBackDifferences = 0;
+      return Retry(EraseCommand, CmNextFrame::Command);
+    }
     Offset -= Offset % PageSize[Processor - 1];
     return EraseCommand;
   }
+  ReadBackDifferences = 0;
   Offset += CurLength;
   RetryCount = 0;
   if (Offset < PartLength()) return Model.SwDl.IsPageErased(Offset) ? WriteCommand : EraseCommand;

@@ -130,6 +130,10 @@ class CmSwDl7310 : public CmLink7310 {
   int32_t RangeStart[4];
   int32_t RangeSize[4];
   int32_t PageSize[4];
+  // Read-backs of the current block that differed in a row; past
+  // ReadBackRewrites each counts as a failed reply.
+  static constexpr int ReadBackRewrites = 3;
+  int ReadBackDifferences = 0;
   // The command the last refusal answered, for the protection's line.
   const char* LastRefused = "";
 

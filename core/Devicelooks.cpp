@@ -94,7 +94,7 @@ TLookFinding K7310ReadFinding(const CmK7310Job& job, const std::string& lineSett
     }
     if (!unit.Complete) {
       // The device answered, but not this processor's boot loader, or not the same twice.
-      finding.End = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? TLookEnd::Failed : TLookEnd::NoAnswer;
+      finding.End = unit.Silence == CmSilence::RouteNotHeld || unit.Silence == CmSilence::LineNotReleased || unit.Unsettled ? TLookEnd::Failed : TLookEnd::NoAnswer;
       finding.Cause = name + ": " + SilenceText(unit, lineSettings) + "; nothing written";
       return finding;
     }
@@ -227,7 +227,7 @@ TLookFinding K7310VerifyFinding(const CmK7310Job& job, const std::string& lineSe
       finding.End = TLookEnd::Protected;
       finding.Cause = "the device refuses to be read (read protection)";
     } else if (!unit.Complete) {
-      finding.End = unit.Silence == CmSilence::RouteNotHeld || unit.Unsettled ? TLookEnd::Failed : TLookEnd::NoAnswer;
+      finding.End = unit.Silence == CmSilence::RouteNotHeld || unit.Silence == CmSilence::LineNotReleased || unit.Unsettled ? TLookEnd::Failed : TLookEnd::NoAnswer;
       finding.Cause = std::string(K7310Processors[p].Name) + ": " + SilenceText(unit, lineSettings);
     } else if (unit.Differences > 0) {
       finding.End = TLookEnd::Differs;
@@ -340,6 +340,8 @@ size_t DifferingParameters(const std::vector<TDiffItem>& sequence, const std::ve
 std::string SilenceText(const CmK7310Unit& unit, const std::string& lineSettings) {
   if (unit.Skipped) return "not reached: the main processor did not answer";
   if (unit.Silence == CmSilence::RouteNotHeld) return "not reached: the route did not hold, the main processor answered";
+  if (unit.Silence == CmSilence::LineNotReleased)
+    return "not reached: a processor behind it kept the line; switch the scale off and on";
   if (unit.Unsettled)
     return "reads at device address " + HexNumber(K7310FlashBase + unit.UnsettledOffset, 8) + " did not agree " +
            std::to_string(CmRead7310::ReadsToAgree) + " times: check the line";

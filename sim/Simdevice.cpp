@@ -1,6 +1,7 @@
 #include "sim/Simdevice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -13,6 +14,8 @@ using Clock = std::chrono::steady_clock;
 // The device thread looks at the stop request and the line settings at
 // least this often.
 constexpr int kSliceMs = 10;
+// Events the trace keeps.
+constexpr size_t kTraceEvents = 800;
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes, std::string& error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -121,6 +124,7 @@ bool SimDevice::ReadByte(uint8_t& byte, int timeoutMs) {
         cut = true;
       }
     }
+    TraceBytes('<', chunk, take);
     Pending.assign(chunk, chunk + take);
     PendingAt = 0;
     PendingTime = Clock::now();
@@ -172,6 +176,7 @@ void SimDevice::Send(const std::vector<uint8_t>& bytes) {
   // silence that ends a route counts from whichever came last. (A paced
   // write returns once its last byte is on the line.)
   if (written > 0) LastByteTime = std::max(LastByteTime, Clock::now());
+  TraceBytes('>', bytes.data(), written);
   TrafficCount += written;
   {
     std::lock_guard<std::mutex> guard(Lock);
@@ -184,7 +189,10 @@ void SimDevice::Send(const std::vector<uint8_t>& bytes) {
 }
 
 void SimDevice::Answer(std::vector<uint8_t> bytes, const std::string& what) {
-  if (FaultSet.Roll(SimFault::Drop, what, Traffic())) return;
+  if (FaultSet.Roll(SimFault::Drop, what, Traffic())) {
+    Trace("drop: " + what);
+    return;
+  }
   if (FaultSet.Roll(SimFault::Noise, what, Traffic())) {
     // 1 to 4 bytes from 0x80..0xFE: none of them is a start, reply or
     // route byte of any of the protocols, so noise is never mistaken for
@@ -317,4 +325,35 @@ bool SimDevice::Dump(const std::string& dir, std::string& error) const {
   if (!WriteFile(base / "summary.json", SummaryJson(), error)) return false;
   std::lock_guard<std::mutex> guard(Lock);
   return DumpFiles(dir, error);
+}
+
+void SimDevice::TraceBytes(char direction, const uint8_t* bytes, size_t count) {
+  if (count == 0) return;
+  std::string text(1, direction);
+  char hex[4];
+  for (size_t i = 0; i < count && i < 24; ++i) {
+    std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+    text += hex;
+  }
+  if (count > 24) text += " ... (" + std::to_string(count) + " bytes)";
+  Trace(text);
+}
+
+void SimDevice::Trace(const std::string& event) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - TraceStart).count();
+  std::string line = std::to_string(ms) + " " + event;
+  std::lock_guard<std::mutex> guard(TraceLock);
+  if (TraceRing.size() < kTraceEvents) {
+    TraceRing.push_back(std::move(line));
+  } else {
+    TraceRing[TraceNext] = std::move(line);
+    TraceNext = (TraceNext + 1) % kTraceEvents;
+  }
+}
+
+std::string SimDevice::TraceText() const {
+  std::lock_guard<std::mutex> guard(TraceLock);
+  std::string text;
+  for (size_t i = 0; i < TraceRing.size(); ++i) text += TraceRing[(TraceNext + i) % TraceRing.size()] + "\n";
+  return text;
 }

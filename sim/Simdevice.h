@@ -61,6 +61,10 @@ class SimDevice {
 
   // summary.json: common counts, faults, then the kind's own fields.
   std::string SummaryJson() const;
+  // The last events on the line, one per line: milliseconds since the start,
+  // "<" bytes from the host, ">" bytes to it, "*" what the device did. For
+  // the logs of runs that went wrong.
+  std::string TraceText() const;
   // Writes sent.bin, summary.json and the kind's files into dir (created).
   bool Dump(const std::string& dir, std::string& error) const;
 
@@ -102,6 +106,8 @@ class SimDevice {
   void Answer(std::vector<uint8_t> bytes, const std::string& what);
   // Bytes straight onto the line, no faults.
   void Send(const std::vector<uint8_t>& bytes);
+  // One "*" event in the trace.
+  void Trace(const std::string& event);
   // Sleeps, still watching the line settings and the stop request.
   void Pause(int ms);
   // A command or frame arrived: the chance of a disconnect fault.
@@ -141,7 +147,13 @@ class SimDevice {
   bool RecordingRates = false;
   std::atomic<uint64_t> TrafficCount{0};
 
-  // Under Lock.
+  void TraceBytes(char direction, const uint8_t* bytes, size_t count);
+
+  // Under TraceLock, a lock of its own: events are traced with Lock held too.
+  mutable std::mutex TraceLock;
+  std::vector<std::string> TraceRing;  // the last kTraceEvents events, oldest at TraceNext
+  size_t TraceNext = 0;
+  std::chrono::steady_clock::time_point TraceStart = std::chrono::steady_clock::now();
   std::vector<uint8_t> SentBytes;
   std::vector<uint8_t> ReceivedBytes;
   uint64_t LostBytes = 0;

@@ -96,9 +96,12 @@ void SimK7310::Serve() {
 }
 
 void SimK7310::FallBack() {
-  std::lock_guard<std::mutex> guard(Lock);
-  Routed = Main;
-  ++FallbackCount;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    Routed = Main;
+    ++FallbackCount;
+  }
+  Trace("route fell back to main");
 }
 
 void SimK7310::MainApplication(uint8_t byte) {
@@ -157,6 +160,7 @@ void SimK7310::OpenSession(Processor& unit) {
     ++unit.Counts.Connects;
     Order.push_back(unit.Name);
   }
+  Trace(unit.Name + ": session opened");
   // A NACK fault here still opens the session: a part that is already
   // synchronised answers 0x1F too.
   Acknowledge(unit.Name + ": connect ACK");
@@ -187,8 +191,11 @@ void SimK7310::Reject(Processor& unit, const std::string& what) {
 
 bool SimK7310::CommandByte(uint8_t& byte) {
   if (ReadByte(byte, CommandTimeout())) return true;
-  std::lock_guard<std::mutex> guard(Lock);
-  ++AbandonedCount;
+  {
+    std::lock_guard<std::mutex> guard(Lock);
+    ++AbandonedCount;
+  }
+  Trace("command abandoned");
   return false;
 }
 

@@ -330,9 +330,10 @@ TEST_F(Inspect, VerifyIsEqualForTheFileAndDiffersForAFileOneBitOff) {
   Parts[1][0x101] ^= 0x10;
   ExpectFlashIsTheImage("dump");
   // Verify reads the blocks the file holds, no more: 0x918 + 0x123 + 0x80 +
-  // 0x101 bytes in blocks of 256, twice.
+  // 0x101 bytes in blocks of 256, twice; and each of the two runs one byte
+  // of the main processor to check whose boot loader answered its connect.
   const QJsonObject summary = QJsonDocument::fromJson(QByteArray::fromStdString(Dir.Read("dump/summary.json"))).object();
-  EXPECT_EQ(summary["processors"].toObject()["main"].toObject()["bytes_read"].toInt(), 2 * 0x918);
+  EXPECT_EQ(summary["processors"].toObject()["main"].toObject()["bytes_read"].toInt(), 2 * 0x918 + 2);
   // The display's block that differs is read once more: a difference counts
   // once two reads agree on it.
   EXPECT_EQ(summary["processors"].toObject()["display"].toObject()["bytes_read"].toInt(), 2 * 0x123 + 0x23);
@@ -470,7 +471,8 @@ TEST_F(Inspect, IdentifyAndASmallVerifyOnAPaced1200BaudLine) {
   ExpectOnlyLookedAndRebooted("dump");
   const QJsonObject processors =
       QJsonDocument::fromJson(QByteArray::fromStdString(Dir.Read("dump/summary.json"))).object()["processors"].toObject();
-  EXPECT_EQ(processors["main"].toObject()["bytes_read"].toInt(), 0x120);
+  // The block, and the check of each connect (identify and verify).
+  EXPECT_EQ(processors["main"].toObject()["bytes_read"].toInt(), 0x120 + 2);
   EXPECT_EQ(processors["display"].toObject()["bytes_read"].toInt(), 0x40);
   EXPECT_EQ(processors["lccomm"].toObject()["connects"].toInt(), 0);
 }

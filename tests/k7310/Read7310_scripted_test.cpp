@@ -61,6 +61,7 @@ TEST_F(ReadScripted, IdentifySendsConnectGetGetVersionGetIdGoAndTheFinalRebootOn
   Job->Task = CmK7310Task::Identify;
   Run({0});
   const Bytes expected = {0x7F,                                // connect
+                          0x11, 0xEE, 0x08, 0x01, 0x00, 0x00, 0x09, 0x00, 0xFF,  // its check: a byte at 0x08010000
                           0x00, 0xFF, 0x01, 0xFE, 0x02, 0xFD,  // Get, Get Version, Get ID
                           0x21, 0xDE, 0x08, 0x00, 0x00, 0x00, 0x08,  // Go
                           0x1B, 'B', 'O', 'O', 'T', 0x7F,            // the final reboot
@@ -74,8 +75,8 @@ TEST_F(ReadScripted, IdentifySendsConnectGetGetVersionGetIdGoAndTheFinalRebootOn
   EXPECT_EQ(Host.Log(), "");
 }
 
-// A protected part refuses every Read Memory: the route check's six
-// refusals prove nothing either way (and let the run go on, as a protected
+// A protected part refuses every Read Memory: the six refusals of the check
+// after its connect prove nothing either way (and let the run go on, as a protected
 // main processor refuses erase and write too), the read's six mean read
 // protection. A protected boot loader refuses Go as well: none is sent, and
 // the processor stays in its boot loader. The display's route drops by
@@ -121,7 +122,7 @@ TEST_P(ProtectedScripted, SixRefusalsOfReadMemoryMeanReadProtectionAndNoGo) {
 INSTANTIATE_TEST_SUITE_P(
     Processors, ProtectedScripted,
     ::testing::Values(
-        ProtectedCase{"Main", 0, 0, 0,
+        ProtectedCase{"Main", 0, CmRead7310::RefusalsForProtection, 0,
                       "Main processor is read-protected: it stays in its boot loader until the device is powered off\r\n"},
         ProtectedCase{"Display", 1, CmRead7310::RefusalsForProtection, 1,
                       "Display is read-protected: it stays in its boot loader until the device is powered off\r\n"}),
@@ -248,13 +249,14 @@ TEST_F(ReadScripted, SixFailuresInARowOpenTheSessionAgainAndCarryOn) {
   auto file = std::make_shared<HexFile>(0xB0000, 0x08000000);
   file->Load(Host.Folder() + "/file.hex");
   Job->File = file;
-  for (int i = 0; i < 6; ++i) Device.Change(TReply::ReadAddress, i, [](Bytes) { return Bytes{0x1F}; });
+  // Read address 0 is the check after the connect.
+  for (int i = 1; i <= 6; ++i) Device.Change(TReply::ReadAddress, i, [](Bytes) { return Bytes{0x1F}; });
   Run({0});
   const CmK7310Unit& main = Job->Units[0];
   EXPECT_TRUE(main.Complete);
   EXPECT_EQ(main.Differences, 0);
   EXPECT_EQ(Device.Count(TReply::Connect), 3) << "the first connect, the second, and the final reboot's";
-  EXPECT_EQ(Device.Count(TReply::ReadData), 1);
+  EXPECT_EQ(Device.Count(TReply::ReadData), 3) << "each connect's check, and the block";
   std::string nacks;
   for (int i = 0; i < 6; ++i) nacks += "RdMemAddr: No Ack: 1f\r\n";
   EXPECT_EQ(Host.Log(), nacks);

@@ -50,6 +50,10 @@ void TScriptedDevice::Delay(TReply kind, int occurrence, int ms) {
 void TScriptedDevice::Start() {
   std::lock_guard<std::mutex> lock(Lock);
   Running = true;
+  if (RoutedAtStart != 0) {
+    Route = RoutedAtStart;
+    InSession = true;
+  }
 }
 
 void TScriptedDevice::Stop() {
@@ -137,7 +141,8 @@ std::vector<TTimedByte> TScriptedDevice::Receive(const uint8_t* bytes, size_t co
 void TScriptedDevice::Take(uint8_t byte) {
   // A command whose next byte came too late was dropped; the byte starts anew.
   if (Stage != TStage::Code && Now - LastByte > CommandTimeout) Stage = TStage::Code;
-  if (FallBackAfterMs > 0 && Route != 0 &&
+  // (Silence counts from the first byte on: a route held at the start.)
+  if (FallBackAfterMs > 0 && Route != 0 && LastByte != TClock::Time{} &&
       Now - std::max(LastByte, LastAnswer) >= std::chrono::milliseconds(FallBackAfterMs)) {
     // The line is the main processor's program's again.
     Route = 0;

@@ -79,6 +79,10 @@ class TScriptedDevice : public TScriptedLine {
   // A route drops after the line has been quiet this long, both ways: the
   // line is the main processor's program's again (0: never).
   int FallBackAfterMs = 0;
+  // The line reaches the processor behind the main processor at the start
+  // (1 display, 2 load-cell communication, 3 Ethernet; 0 none), its boot
+  // loader in session: a run before left it there.
+  int RoutedAtStart = 0;
 
   std::vector<TTraceChunk> Trace() const;
   std::vector<uint8_t> Memory(uint32_t offset, size_t length) const;

@@ -92,6 +92,60 @@ TEST_F(K7310Link, ARouteThatFallsBackOnceCostsOneConnect) {
   EXPECT_EQ(Device.Memory(0, 40), image.Part(2));
 }
 
+// A processor behind the main processor whose route has not dropped yet (a
+// run stopped in its part just before) takes the main processor's 0x7F as
+// readily. Its refusal of the check's address gives it away: nothing goes to
+// it, and the next connect waits until its route has dropped.
+const std::string KeptLine = "Main processor did not answer its connect: a processor behind it kept the line";
+
+TEST_F(K7310Link, AMainPartWaitsForALineStillRoutedToDrop) {
+  Device.RoutedAtStart = 1;
+  Device.FallBackAfterMs = 1500;
+  TTestImage image;
+  image.Fill(1, 0, 300, 36);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), KeptLine + "\r\n");
+  EXPECT_EQ(Device.WritesAt(2), 0) << "nothing for the display";
+  EXPECT_EQ(Device.FallBacks(), 1);
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(1));
+}
+
+TEST_F(K7310Link, AMainPartIsNeverWrittenIntoAProcessorThatKeepsTheLine) {
+  Device.RoutedAtStart = 1;
+  TTestImage image;
+  image.Fill(1, 0, 300, 37);
+  Device.Start();
+  TK7310Host host(DevicePath);
+  host.Load(image);
+  host.StartDownload();
+  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Failed, 90000)) << host.StateText() << "\n" << host.Host.Log();
+  Device.Stop();
+  EXPECT_EQ(host.Host.RunStatus().FailCause, CmFailCause::Route);
+  EXPECT_EQ(host.Host.RunStatus().LastFailure, KeptLine);
+  EXPECT_EQ(host.Host.Log(), Repeated(CmSwDl7310::ConnectAttempts, KeptLine + "\r\n"));
+  EXPECT_EQ(Device.Count(TReply::EraseCommand), 0);
+  EXPECT_EQ(Device.Count(TReply::WriteCommand), 0);
+}
+
+// A block that reads back other bytes is erased and written again without
+// counting a failure, but not for ever: the fourth difference in a row is a
+// failed reply. Read data 0 is the connect's check; 1 to 4 the read-backs.
+TEST_F(K7310Link, ABlockThatKeepsReadingBackOtherBytesCountsAsAFailure) {
+  for (int i = 1; i <= 4; ++i)
+    Device.Change(TReply::ReadData, i, [](Bytes data) {
+      data.back() ^= 0x01;
+      return data;
+    }, true);
+  TTestImage image;
+  image.Fill(1, 0, 200, 38);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), "Main processor: the block at 08000000 reads back other bytes after 3 rewrites\r\n");
+  EXPECT_EQ(Device.Count(TReply::EraseCommand), 5) << "the first erase, three rewrites, and one after the failure";
+  EXPECT_EQ(Device.Memory(0, 200), image.Part(1));
+}
+
 // An echo of the route byte that comes after the route was taken is an
 // answer to an earlier byte: read again, not a reason for a second 0x7F,
 // which a boot loader in its session would take as the start of a command.
@@ -118,7 +172,8 @@ TEST_F(K7310Link, ALateRouteEchoIsReadAgain) {
 // read protection, named, and no restart that would meet the same refusals.
 TEST_F(K7310Link, RefusedEraseAndRefusedReadNameReadProtection) {
   for (int i = 0; i < 6; ++i) Device.Change(TReply::EraseCommand, i, [](Bytes) { return Bytes{0x1F}; });
-  Device.Change(TReply::ReadCommand, 0, [](Bytes) { return Bytes{0x1F}; });
+  // Read command 0 is the check of the connect, which the device answers.
+  Device.Change(TReply::ReadCommand, 1, [](Bytes) { return Bytes{0x1F}; });
   TTestImage image;
   image.Fill(1, 0, 300, 34);
   Device.Start();
@@ -182,7 +237,11 @@ TEST_P(ResyncTest, AFailedReplyCostsOneRetryAndTheLineComesBackInStep) {
   const ResyncCase& c = GetParam();
   const bool taken = c.Reply != Bytes{0x1F};
   const Bytes reply = c.Reply;
-  Device.Change(c.Kind, 0, [reply](Bytes) { return reply; }, taken);
+  // The check of the main processor's connect reads first: a read's reply
+  // of the download is the second of its kind.
+  const bool read = c.Kind == TReply::ReadCommand || c.Kind == TReply::ReadAddress ||
+                    c.Kind == TReply::ReadLength || c.Kind == TReply::ReadData;
+  Device.Change(c.Kind, read ? 1 : 0, [reply](Bytes) { return reply; }, taken);
   TTestImage image;
   image.Fill(1, 0, 300, 35);
   const auto host = RunToEnd(image, ReadyText, 30000);

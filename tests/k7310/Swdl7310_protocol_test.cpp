@@ -60,11 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
                         {{TReply::EraseCommand, 0}, {TReply::EraseCommand, 1}, {TReply::EraseCommand, 2},
                          {TReply::WriteCommand, 0}, {TReply::WriteCommand, 1}, {TReply::WriteCommand, 2}},
                         Times(3, "EraseMemComm: No Ack: 1f\r\n") + Times(3, "WrMemComm: No Ack: 1f\r\n")},
-        // Read commands 0 and 1 are the two read-backs; the verification of
-        // block 0 fails three times, then that of block 1 three times.
+        // Read command 0 is the check of the main processor's connect, 1 and
+        // 2 the two read-backs; the verification of block 0 fails three
+        // times, then that of block 1 three times.
         AddedUpFailures{"VerificationBlocks",
-                        {{TReply::ReadCommand, 2}, {TReply::ReadCommand, 3}, {TReply::ReadCommand, 4},
-                         {TReply::ReadCommand, 6}, {TReply::ReadCommand, 7}, {TReply::ReadCommand, 8}},
+                        {{TReply::ReadCommand, 3}, {TReply::ReadCommand, 4}, {TReply::ReadCommand, 5},
+                         {TReply::ReadCommand, 7}, {TReply::ReadCommand, 8}, {TReply::ReadCommand, 9}},
                         Times(6, "VerRdMemComm: No Ack: 1f\r\n")}),
     [](const ::testing::TestParamInfo<AddedUpFailures>& p) { return p.param.Name; });
 

@@ -102,7 +102,8 @@ std::string ArmFailures(TScriptedDevice& device, const std::vector<FailedReply>&
       {K::ReadCommand, K::ReadAddress, K::ReadLength, K::ReadData},  // verification
       {K::GoCommand, K::GoAddress},
   };
-  std::map<K, int> used;
+  // The check of the main processor's connect reads one byte first.
+  std::map<K, int> used = {{K::ReadCommand, 1}, {K::ReadAddress, 1}, {K::ReadLength, 1}, {K::ReadData, 1}};
   std::string log;
   for (size_t g = 0; g < groups.size(); ++g) {
     const bool verification = g == 3;

@@ -45,6 +45,7 @@ std::vector<TTraceChunk> MainPartTrace(const std::vector<uint8_t>& part) {
   TraceBuilder t;
   t.Host({0x7F});
   t.Device({0x79});
+  for (const TTraceChunk& chunk : MainCheckTrace()) chunk.FromHost ? t.Host(chunk.Bytes) : t.Device(chunk.Bytes);
   for (uint32_t offset = 0; offset < used; offset += 256) {
     const uint32_t n = std::min<uint32_t>(256, used - offset);
     if (offset % 2048 == 0) {
@@ -83,6 +84,17 @@ void AppendRouteCheck(std::vector<TTraceChunk>& trace) {
   AppendTrace(trace, false, {0x1F});
 }
 
+std::vector<TTraceChunk> MainCheckTrace(uint8_t held) {
+  std::vector<TTraceChunk> trace;
+  AppendTrace(trace, true, {0x11, 0xEE});
+  AppendTrace(trace, false, {0x79});
+  AppendTrace(trace, true, {0x08, 0x01, 0x00, 0x00, 0x09});
+  AppendTrace(trace, false, {0x79});
+  AppendTrace(trace, true, {0x00, 0xFF});
+  AppendTrace(trace, false, {0x79, held});
+  return trace;
+}
+
 std::vector<TTraceChunk> RoutedPartTrace(uint8_t routeByte, const std::vector<uint8_t>& part) {
   std::vector<TTraceChunk> trace;
   AppendTrace(trace, true, {routeByte});
@@ -90,7 +102,8 @@ std::vector<TTraceChunk> RoutedPartTrace(uint8_t routeByte, const std::vector<ui
   AppendTrace(trace, true, {0x7F});
   AppendTrace(trace, false, {0x79});
   AppendRouteCheck(trace);
+  // The main processor's part after its connect and its check.
   const std::vector<TTraceChunk> main = MainPartTrace(part);
-  for (size_t i = 2; i < main.size(); ++i) AppendTrace(trace, main[i].FromHost, main[i].Bytes);
+  for (size_t i = 2 + MainCheckTrace().size(); i < main.size(); ++i) AppendTrace(trace, main[i].FromHost, main[i].Bytes);
   return trace;
 }

@@ -17,6 +17,11 @@ void AppendTrace(std::vector<TTraceChunk>& trace, bool fromHost, const std::vect
 // boot loader refuses.
 void AppendRouteCheck(std::vector<TTraceChunk>& trace);
 
+// The check after the main processor has answered its connect: a read of one
+// byte at 0x08010000, which only the main processor's boot loader answers
+// (held: the byte its flash holds there).
+std::vector<TTraceChunk> MainCheckTrace(uint8_t held = 0xFF);
+
 // The trace of a part behind the main processor: the route byte and its
 // echo, the connect, the route check, then the dialogue of a main-processor
 // part after its connect through Go.

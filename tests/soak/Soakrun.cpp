@@ -179,8 +179,8 @@ class Run {
     for (const std::string& e : Host.Errors()) Log << "  error shown: " << e << "\n";
     const std::string hostLog = Host.Log();
     if (!hostLog.empty()) Log << "  host log:\n" << hostLog << "\n";
-    if (First) Log << "  first device: " << First->SummaryJson() << "\n";
-    if (Second) Log << "  second device: " << Second->SummaryJson() << "\n";
+    if (First) Log << "  first device: " << First->SummaryJson() << "\n  first device's trace:\n" << First->TraceText();
+    if (Second) Log << "  second device: " << Second->SummaryJson() << "\n  second device's trace:\n" << Second->TraceText();
   }
 
   SimKind Kind;
