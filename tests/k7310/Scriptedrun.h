@@ -42,4 +42,17 @@ struct ScriptedRun : ::testing::Test {
     }
     return ended ? std::move(host) : nullptr;
   }
+
+  // A run that must end as failed: the host once it has, else null (and the
+  // test has failed).
+  std::unique_ptr<TK7310Host> RunToFailure(const TTestImage& image, int timeoutMs) {
+    Device.Start();
+    auto host = std::make_unique<TK7310Host>(DevicePath);
+    host->Load(image);
+    host->StartDownload();
+    const bool failed = host->WaitForOutcome(CmPhase::Failed, timeoutMs);
+    Device.Stop();
+    EXPECT_TRUE(failed) << host->StateText() << "\n" << host->Host.Log();
+    return failed ? std::move(host) : nullptr;
+  }
 };

@@ -31,6 +31,19 @@ std::string Repeated(int n, const std::string& line) {
 
 const std::string RouteLine = "Route to Display did not hold: the main processor answered";
 
+// A run failed for its route: every connect logged line, nothing erased or
+// written anywhere, one run end that names it.
+void ExpectRouteFailure(const TK7310Host& host, const TScriptedDevice& device, const std::string& line) {
+  const CmRunStatus& status = host.Host.RunStatus();
+  EXPECT_EQ(status.FailCause, CmFailCause::Route);
+  EXPECT_EQ(status.LastFailure, line);
+  EXPECT_EQ(host.Host.Log(), Repeated(CmSwDl7310::ConnectAttempts, line + "\r\n"));
+  EXPECT_EQ(device.Count(TReply::EraseCommand), 0);
+  EXPECT_EQ(device.Count(TReply::WriteCommand), 0);
+  ASSERT_EQ(host.Host.RunEnds().size(), 1u);
+  EXPECT_NE(host.Host.RunEnds()[0].find("failed: " + line + ", 0 bytes"), std::string::npos) << host.Host.RunEnds()[0];
+}
+
 // The route falls back every time: each connect reaches the main
 // processor's boot loader, which answers the route check's read. The run
 // fails after eight connects, the main processor never erased or written.
@@ -38,23 +51,11 @@ TEST_F(K7310Link, ARouteThatNeverHoldsFailsTheRunAndLeavesTheMainProcessorAlone)
   Device.RoutesThatFallBack = 100;
   TTestImage image;
   image.Fill(2, 0, 40, 31);
-  Device.Start();
-  TK7310Host host(DevicePath);
-  host.Load(image);
-  host.StartDownload();
-  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Failed, 60000)) << host.StateText() << "\n" << host.Host.Log();
-  Device.Stop();
-
-  const CmRunStatus& status = host.Host.RunStatus();
-  EXPECT_EQ(status.FailCause, CmFailCause::Route);
-  EXPECT_EQ(status.LastFailure, RouteLine);
-  EXPECT_EQ(host.Host.Log(), Repeated(CmSwDl7310::ConnectAttempts, RouteLine + "\r\n"));
-  EXPECT_EQ(Device.Count(TReply::EraseCommand), 0);
-  EXPECT_EQ(Device.Count(TReply::WriteCommand), 0);
+  const auto run = RunToFailure(image, 60000);
+  ASSERT_TRUE(run);
+  const TK7310Host& host = *run;
+  ExpectRouteFailure(host, Device, RouteLine);
   EXPECT_EQ(Device.MainWrites(), 0);
-  ASSERT_EQ(host.Host.RunEnds().size(), 1u);
-  EXPECT_NE(host.Host.RunEnds()[0].find("failed: " + RouteLine + ", 0 bytes"), std::string::npos)
-      << host.Host.RunEnds()[0];
 
   // One attempt: the route and the connect; the read the main processor
   // answers, taken to its end; its program started again, which routes the
@@ -115,17 +116,9 @@ TEST_F(K7310Link, AMainPartIsNeverWrittenIntoAProcessorThatKeepsTheLine) {
   Device.RoutedAtStart = 1;
   TTestImage image;
   image.Fill(1, 0, 300, 37);
-  Device.Start();
-  TK7310Host host(DevicePath);
-  host.Load(image);
-  host.StartDownload();
-  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Failed, 90000)) << host.StateText() << "\n" << host.Host.Log();
-  Device.Stop();
-  EXPECT_EQ(host.Host.RunStatus().FailCause, CmFailCause::Route);
-  EXPECT_EQ(host.Host.RunStatus().LastFailure, KeptLine);
-  EXPECT_EQ(host.Host.Log(), Repeated(CmSwDl7310::ConnectAttempts, KeptLine + "\r\n"));
-  EXPECT_EQ(Device.Count(TReply::EraseCommand), 0);
-  EXPECT_EQ(Device.Count(TReply::WriteCommand), 0);
+  const auto run = RunToFailure(image, 90000);
+  ASSERT_TRUE(run);
+  ExpectRouteFailure(*run, Device, KeptLine);
 }
 
 // A block that reads back other bytes is erased and written again without
@@ -176,12 +169,9 @@ TEST_F(K7310Link, RefusedEraseAndRefusedReadNameReadProtection) {
   Device.Change(TReply::ReadCommand, 1, [](Bytes) { return Bytes{0x1F}; });
   TTestImage image;
   image.Fill(1, 0, 300, 34);
-  Device.Start();
-  TK7310Host host(DevicePath);
-  host.Load(image);
-  host.StartDownload();
-  ASSERT_TRUE(host.WaitForOutcome(CmPhase::Failed, 30000)) << host.StateText() << "\n" << host.Host.Log();
-  Device.Stop();
+  const auto run = RunToFailure(image, 30000);
+  ASSERT_TRUE(run);
+  const TK7310Host& host = *run;
   const std::string line =
       "the device refuses to be written and read (read protection): Main processor refused Erase and Read Memory";
   EXPECT_EQ(host.Host.RunStatus().FailCause, CmFailCause::Protection);
