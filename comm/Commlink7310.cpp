@@ -92,6 +92,7 @@ int8_t CmLink7310::PerformLink(int8_t state) {
   if (state == S.FinalEscapeReply) return TakeFinalEscapeReply();
   if (state == S.FinalConnect) {
     Pause(ConnectPauseMs);
+    if (LineMayBeRouted) WaitForRouteRelease();
     SendBytes({Sync});
     return S.FinalConnectReply;
   }
@@ -340,9 +341,13 @@ int8_t CmLink7310::TakeFinalEscapeReply() {
   if (ReadByte() != K7310Byte::EscapeReply) {
     // Only the main processor's program answers ESC. A line still routed
     // elsewhere would keep its route for as long as ESC is sent again every
-    // second: the next ESC waits until the route has dropped.
+    // second; and the main processor's boot loader, which has the line when
+    // an acknowledge of its connect or Go came damaged, never answers ESC at
+    // all (it takes it for a command). So once the route has dropped for
+    // certain, 0x7F asks who has the line: the boot loader answers it (and
+    // gets its Go), the program answers 0x16 (and gets ESC again).
     LineMayBeRouted = true;
-    return S.FinalEscape;
+    return S.FinalConnect;
   }
   Advance(S.FinalConnect);
   SendWakeUp();

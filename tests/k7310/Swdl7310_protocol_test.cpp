@@ -126,14 +126,19 @@ std::vector<FinalRebootCase> FinalRebootCases() {
   const auto noiseFirst = [](Bytes normal) { return Join({0xF6}, normal); };
   return {
       {"AllAnswered", {}, nullptr, false, with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
+      // No 0x1A: 0x7F asks who has the line (here the boot loader, which gets its Go).
       {"EscapeWrongAnswer", {{TReply::Escape, 0}}, Answer({0x00}), false,
-       with({{H, {0x1B}}, {D, {0x00}}, {H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
-      {"EscapeNoAnswer", {{TReply::Escape, 0}}, Answer({}), false,
-       with({{H, {0x1B, 0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}}, go)},
+       with({{H, {0x1B}}, {D, {0x00}}, {H, {0x7F}}, {D, {0x79}}}, go)},
+      {"EscapeNoAnswer", {{TReply::Escape, 0}}, Answer({}), false, with({{H, {0x1B, 0x7F}}, {D, {0x79}}}, go)},
       {"ConnectAnsweredByTheProgram", {{TReply::Connect, 1}}, Answer({0x16}), false,
        with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x16}},
              {H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x79}}},
             go)},
+      // The boot loader took the connect, its acknowledge came damaged into
+      // the program's 0x16: the ESC meant for the program goes to the boot
+      // loader, which never answers it; 0x7F then meets the session (NACK).
+      {"ConnectAcknowledgeDamagedIntoTheProgramsAnswer", {{TReply::Connect, 1}}, Answer({0x16}), true,
+       with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x16}}, {H, {0x1B, 0x7F}}, {D, {0x1F}}}, go)},
       {"ConnectNoiseAlone", {{TReply::Connect, 1}}, Answer({0x00}), false,
        with({{H, {0x1B}}, {D, {0x1A}}, {H, Join(Boot, {0x7F})}, {D, {0x00}}, {H, {0x7F}}, {D, {0x79}}}, go)},
       {"ConnectNoiseBeforeTheAcknowledge", {{TReply::Connect, 1}}, noiseFirst, true,
