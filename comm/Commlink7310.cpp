@@ -154,7 +154,10 @@ int8_t CmLink7310::TakeConnectReply() {
   using namespace K7310Byte;
   const int reply = ReadByte();
   const bool behindMain = Processor > 1;
-  if (reply < 0) return ConnectFailed(false);
+  if (reply < 0) {
+    LateAnswersPossible = true;
+    return ConnectFailed(false);
+  }
   if (reply == Asleep) {
     if (!behindMain) {
       SendWakeUp();
@@ -173,6 +176,14 @@ int8_t CmLink7310::TakeConnectReply() {
     // Routed again in the middle of a part, the failures since the last
     // reset point still count.
     if (ResumeState == 0) RetryCount = 0;
+    // A device held up answers every 0x7F it was sent (NACK to all but the
+    // first) when it goes on: taken for the replies to what follows, they
+    // would put every reply one or more behind. They come together with
+    // this one, or just after it.
+    if (LateAnswersPossible) {
+      Drain(0);
+      LateAnswersPossible = false;
+    }
     // Whose boot loader answered is asked before anything else is sent.
     RouteRefusals = 0;
     return S.RouteCheck;
@@ -492,6 +503,7 @@ void CmLink7310::BeginConnect() {
   ConnectGotBytes = false;
   RouteNotHeld = false;
   LineNotReleased = false;
+  LateAnswersPossible = false;
   RouteProven = false;
   CheckDue = false;
   Withheld = false;

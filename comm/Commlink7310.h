@@ -313,6 +313,9 @@ class CmLink7310 : public CmBase {
   // How long the line must stay quiet to count as quiet.
   uint32_t QuietMs() const;
 
+  // A connect of this processor went unanswered: its answer may still come,
+  // after the one a later connect reads.
+  bool LateAnswersPossible = false;
   // The route check's frames, and Resync's, are not held back.
   bool Checking = false;
   bool Resyncing = false;

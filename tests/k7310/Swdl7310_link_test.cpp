@@ -121,6 +121,22 @@ TEST_F(K7310Link, AMainPartIsNeverWrittenIntoAProcessorThatKeepsTheLine) {
   ExpectRouteFailure(*run, Device, KeptLine);
 }
 
+// A device held up answers each 0x7F it was sent once it goes on: the
+// acknowledge that opens the session and a NACK for each further one, all
+// together. The NACKs are read away with the acknowledge rather than taken
+// for the replies to the check that follows.
+TEST_F(K7310Link, ALateConnectAnswerLeavesNoReplyBehind) {
+  Device.Change(TReply::Connect, 0, [](Bytes) { return Bytes{}; });
+  Device.Change(TReply::Connect, 1, [](Bytes) { return Bytes{0x79, 0x1F, 0x1F}; }, true);
+  TTestImage image;
+  image.Fill(1, 0, 100, 39);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log(), "");
+  EXPECT_EQ(Device.Count(TReply::Connect), 2);
+  EXPECT_EQ(Device.Memory(0, 100), image.Part(1));
+}
+
 // A block that reads back other bytes is erased and written again without
 // counting a failure, but not for ever: the fourth difference in a row is a
 // failed reply. Read data 0 is the connect's check; 1 to 4 the read-backs.
