@@ -220,6 +220,8 @@ int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
 int8_t CmLink7310::LineStillRouted() {
   LineNotReleased = true;
   LogLine(LineNotReleasedText() + "\r\n");
+  // Nothing that comes now answers the next connect.
+  Drain(0);
   ++ConnectFailures;
   LineMayBeRouted = true;
   return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
@@ -331,7 +333,17 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
   }
   SendAddress(address);
   LastReply = ReadByte();
-  if (LastReply == Nack) return TProbe::AddressRefused;
+  if (LastReply == Nack) {
+    // A refused address is answered with one NACK. More behind it are the
+    // refusals of the address's bytes taken for commands: the boot loader had
+    // given the read up before they came (a line held up), and the refusal
+    // says nothing of the address. The line is brought in step and the check
+    // counts as failed.
+    if (Drain(0).empty()) return TProbe::AddressRefused;
+    Probe();
+    next = CmNextFrame::Command;
+    return TProbe::Failed;
+  }
   if (LastReply != Ack) {
     if (addressLog) LogFailedReply(*addressLog, LastReply);
     next = CmNextFrame::Length;

@@ -137,6 +137,21 @@ TEST_F(K7310Link, ALateConnectAnswerLeavesNoReplyBehind) {
   EXPECT_EQ(Device.Memory(0, 100), image.Part(1));
 }
 
+// The check's read given up by the boot loader before its address came (a
+// line held up): the address's bytes are refused as commands, two NACKs. That
+// is no refusal of the address: the check is made again, and the main
+// processor's part goes on.
+TEST_F(K7310Link, TwoRefusalsOfTheCheckAddressAreNoAnswer) {
+  Device.Change(TReply::ReadAddress, 0, [](Bytes) { return Bytes{0x1F, 0x1F}; });
+  TTestImage image;
+  image.Fill(1, 0, 100, 40);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->Host.Log().find(KeptLine), std::string::npos) << host->Host.Log();
+  EXPECT_EQ(Device.Count(TReply::Connect), 1);
+  EXPECT_EQ(Device.Memory(0, 100), image.Part(1));
+}
+
 // A block that reads back other bytes is erased and written again without
 // counting a failure, but not for ever: the fourth difference in a row is a
 // failed reply. Read data 0 is the connect's check; 1 to 4 the read-backs.
