@@ -535,6 +535,9 @@ void CmLink7310::WaitForRouteRelease(int extraMs) {
   // way it went: a long read-back keeps the route as much as a command does.
   Clock().SleepUntil(Port.LastLineActivity() + std::chrono::milliseconds(RouteReleaseMs + extraMs));
   LineMayBeRouted = false;
+  // What is still unread came before the route dropped (a line held up
+  // delivers it late, all at once): no answer to anything sent from now on.
+  Drain(0);
 }
 
 void CmLink7310::Pause(int ms) { Clock().Sleep(std::chrono::milliseconds(ms)); }

@@ -152,6 +152,23 @@ TEST_F(K7310Link, TwoRefusalsOfTheCheckAddressAreNoAnswer) {
   EXPECT_EQ(Device.Memory(0, 100), image.Part(1));
 }
 
+// Bytes that a held-up line delivers late, all at once, are no answers to
+// what is sent after the route has dropped: one connect fails on them, and
+// the wait for the route to drop reads the rest away.
+TEST_F(K7310Link, BytesDeliveredLateAreReadAwayOnceTheRouteHasDropped) {
+  Device.FallBackAfterMs = 1500;
+  Device.Change(TReply::Route, 0, [](Bytes echo) {
+    echo.insert(echo.end(), 12, 0xA5);
+    return echo;
+  }, true);
+  TTestImage image;
+  image.Fill(2, 0, 40, 41);
+  const auto host = RunToEnd(image, ReadyText, 30000);
+  ASSERT_TRUE(host);
+  EXPECT_EQ(Device.Count(TReply::Route), 2) << "one connect failed, the next one held";
+  EXPECT_EQ(Device.Memory(0, 40), image.Part(2));
+}
+
 // A block that reads back other bytes is erased and written again without
 // counting a failure, but not for ever: the fourth difference in a row is a
 // failed reply. Read data 0 is the connect's check; 1 to 4 the read-backs.
