@@ -27,6 +27,7 @@ void THost::TimerCommCloseTimer() {
     RestartPending = false;
     LogWrite(std::string(e.what()) + "\r\n");
     ShowError(e.what());
+    RestartFailed(e.what());
     return;
   }
   RestartPending = false;

@@ -46,6 +46,10 @@ class THost {
   // its supervision here.
   virtual void RunStarted() {}
   virtual void RunEnded(const TRunEnd& end) { (void)end; }
+  // The rebuild of channel and thread threw (error, already shown and
+  // logged): no channel runs until the next restart. Host thread; a host
+  // that waits for the restart it asked for ends that wait here.
+  virtual void RestartFailed(const std::string& error) { (void)error; }
 
   // The end routine of the worker thread, run on the host thread.
   void CommEndRoutine();

@@ -1,10 +1,13 @@
 #include "core/Model.h"
 
+#include <utility>
+
 #include "files/Inifile.h"
 #include "comm/Channelcodes.h"
 #include "comm/Channels.h"
 #include "comm/Commbase.h"
 #include "comm/Commthrd.h"
+#include "comm/Portmap.h"
 #include "core/Host.h"
 
 TModel::TModel(THost& host, bool writeIniAtExit)
@@ -31,11 +34,13 @@ TModel::TModel(THost& host, bool writeIniAtExit)
     RunLabel.Operation = op ? op->Name : "";
     LookRecord.clear();
     RunLabel.File = SwDl.DisplayFileName();
-    RunLabel.Port = PortName();
+    // A run that could not begin has no channel to name its port.
+    RunLabel.Port = Channel ? PortName() : PortShownName(HostRef.Config.Port);
     RunLabel.Verifies = SwDl.IsK7310Download();
     const uint8_t kind = SwDl.OperationKind();
     RunLabel.Units = kind == KindParameterDownload ? "parameters" : kind == KindParameterUpload ? "lines" : "bytes";
     RunLabel.ImageSums = kind == KindSoftwareDownload ? SwDl.CurrentImageChecksum() : std::nullopt;
+    RunLabel.Backup = std::exchange(NextRunBackup, std::string());
     HostRef.RunStarted();
   };
   SwDl.OnRunEnded = [this](const TRunEnd& ended) {
@@ -118,6 +123,7 @@ void TModel::Restart(CmConfig& config) {
   SwDl.ChannelGone();
   Channel.reset();
   tmCommTimeout.Stop();
+  NextRunBackup.clear();
 
   // The channel works on its own copy of the line settings, so that the
   // settings dialog can change the operation's record while the old channel
@@ -131,6 +137,16 @@ void TModel::Restart(CmConfig& config) {
   Channel = factory(*this, config, ChannelSettings.get());
   ++RestartCount;
   Thread = std::make_unique<TCommThread>(&config, Channel.get(), HostRef);
+}
+
+void TModel::FailRunUnstarted(const std::string& cause) {
+  CmRunStatus status;
+  status.Phase = CmPhase::Connecting;
+  SwDl.SetRunStatus(status);
+  status.Phase = CmPhase::Failed;
+  status.Cause = cause;
+  status.LastFailure = cause;
+  SwDl.SetRunStatus(status);
 }
 
 uint8_t TModel::RunKind() const {

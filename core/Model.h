@@ -74,6 +74,18 @@ class TModel {
   // Bytes the channel has received from the device since its port opened; 0
   // without a channel.
   uint64_t DeviceBytes() const;
+  // A run of the operation that could not begin (the channel it needed
+  // could not be built): it starts and ends at once as failed with cause,
+  // so that it has its line in the log, its record and its cause on the
+  // bar as any failed run.
+  void FailRunUnstarted(const std::string& cause);
+  // Whether a channel and its thread are there (a restart that threw
+  // leaves none until the next).
+  bool HasChannel() const { return Channel && Thread; }
+  // The backup file written before the download about to start (the
+  // desktop's backup before download): the next run of the operation's
+  // channel names it in its line and record. A restart forgets it.
+  void SetRunBackup(const std::string& file) { NextRunBackup = file; }
   // What the log's line for the run in progress (or the last run) names.
   const TRunLabel& CurrentRunLabel() const { return RunLabel; }
   // The run record's operation of that run when it only looked ("read
@@ -104,6 +116,7 @@ class TModel {
   uint32_t RestartCount = 0;
   TRunLabel RunLabel;
   std::string LookRecord;  // the run in progress, for its line in the log
+  std::string NextRunBackup;
   bool WriteIniAtExit;
   bool ShuttingDown = false;
   TChannelFactory ChannelFactory;

@@ -100,9 +100,10 @@ std::string RunEndLine(const TRunLabel& label, const std::string& outcome, int64
   const std::string sums =
       label.ImageSums ? ", image CRC-32 " + Crc32Text(label.ImageSums->Crc32) + ", SHA-256 " + label.ImageSums->Sha256
                       : std::string();
+  const std::string backup = label.Backup.empty() ? std::string() : ", backup " + label.Backup;
   return "Run ended: " + label.Operation + ", " + (label.File.empty() ? std::string("no file") : label.File) + ", " +
          label.Port + ": " + outcome + ", " + std::to_string(units) + " " + UnitName(units, label.Units) + ", " +
-         figure + sums + "\r\n";
+         figure + sums + backup + "\r\n";
 }
 
 std::string UnitName(int64_t count, const std::string& plural) {

@@ -94,11 +94,15 @@ struct TRunLabel {
   const char* Units = "bytes";
   // A firmware download's image: its checksums end the line.
   std::optional<TImageChecksum> ImageSums;
+  // A download the device was backed up before: the backup file written
+  // (the full name), named last; empty for none.
+  std::string Backup;
 };
 
 // The log's line for a run that ended, e.g.
 // "Run ended: Software Download - K7310, total.hex, COM7: verified, 10403 bytes, 14.2 s, image CRC-32 23CE8DD8,
-// SHA-256 3832...2d" (the image's checksums for a firmware download only).
+// SHA-256 3832...2d" (the image's checksums for a firmware download only),
+// and ", backup <file>" after a backup before the download.
 // A completed run reads "verified" where every part was read back, "done"
 // otherwise; a failed one "failed: " and what failed.
 std::string RunEndLine(const TRunLabel& label, const TRunEnd& end);

@@ -44,12 +44,14 @@ std::string StationName() {
 }
 
 std::string RecordLine(const TRunRecord& r) {
-  return TJsonLine().Text("time", r.Time).Text("station", r.Station).Text("port", r.Port)
-             .Text("operation", r.Operation).Text("file", r.File).Text("sha256", r.Sha256)
-             .Text("image_sha256", r.ImageSha256)
-             .Text("outcome", r.Outcome).Integer("bytes", r.Bytes).Number("seconds", r.Seconds, 1)
-             .Text("cause", r.Cause).Get() +
-         "\n";
+  TJsonLine line;
+  line.Text("time", r.Time).Text("station", r.Station).Text("port", r.Port)
+      .Text("operation", r.Operation).Text("file", r.File).Text("sha256", r.Sha256)
+      .Text("image_sha256", r.ImageSha256)
+      .Text("outcome", r.Outcome).Integer("bytes", r.Bytes).Number("seconds", r.Seconds, 1)
+      .Text("cause", r.Cause);
+  if (!r.Backup.empty()) line.Text("backup", r.Backup);
+  return line.Get() + "\n";
 }
 
 bool RecordFileWritable(const std::string& file, std::string& error) {

@@ -22,6 +22,10 @@ struct TRunRecord {
   int64_t Bytes = 0;
   double Seconds = 0;
   std::string Cause;      // empty when the run succeeded
+  // The backup file written before a download (the desktop's backup before
+  // download). Last, and only in a record that has one, so that every
+  // other record stays as it was.
+  std::string Backup;
 };
 
 // The record's name of a device operation (core/Operations.h): "download

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/Publisher.h"
 #include "desk/Widgetside.h"
@@ -32,6 +33,9 @@ class TFrBase {
   virtual void ProgressChanged() {}
   // A run has ended: its line is in the log and its record written.
   virtual void RunEnded() {}
+  // The restart the main window asked for threw (THost::RestartFailed):
+  // its error is shown and logged, and no channel runs.
+  virtual void RestartFailed(const std::string& error) { (void)error; }
 
   // The widget side, for the main window to place, show and hide.
   TWidgetSide& Side() const { return *VCL; }

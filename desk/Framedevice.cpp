@@ -261,6 +261,15 @@ void TFrDevice::StartWhenReady() {
   }
 }
 
+void TFrDevice::RestartFailed(const std::string& error) {
+  if (Check == TCheck::None || Started) return;
+  SetResult(std::string(CheckName(Check)) + " not run: the port could not be opened (" +
+            error.substr(0, error.find_first_of("\r\n")) + "): check the port and try again");
+  Check = TCheck::None;
+  HandBack();
+  UpdateProgress();
+}
+
 void TFrDevice::HandBack() {
   Model.SetLook(nullptr);
   Main.RequestRestart();

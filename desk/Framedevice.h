@@ -37,6 +37,9 @@ class TFrDevice : public TFrBase {
   void TransferChanged() override { ShowButtons(); }
   void ProgressChanged() override { UpdateProgress(); }
   void RunEnded() override;
+  // The restart that was to build the check's channel threw: the check is
+  // not run, and the port goes back to the download channel.
+  void RestartFailed(const std::string& error) override;
 
   // Widget side events.
   void bIdentifyClick();

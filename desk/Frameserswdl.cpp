@@ -394,6 +394,8 @@ void TFrSerSwDl::ContinueBackup() {
       return;
     }
   }
+  // The download's line and record name the backup it was made after.
+  if (Backup == TBackupStep::Downloading) Model.SetRunBackup(BackupName);
   Backup = TBackupStep::None;
   UASwDlStart start;
   Controller.Execute(start);
@@ -420,6 +422,25 @@ void TFrSerSwDl::RunEnded() {
   Model.SetLook(nullptr);
   BackupRestarts = Model.Restarts();
   Main.RequestRestart();
+}
+
+void TFrSerSwDl::RestartFailed(const std::string& error) {
+  // Only a backup before the download waits for a restart: for the port to
+  // go to the backup's channel, or back to the download's after it.
+  if (Backup == TBackupStep::None || (Backup == TBackupStep::Reading && BackupStarted)) return;
+  const bool written = Backup == TBackupStep::Downloading;
+  const std::string when = Backup == TBackupStep::Reading ? "for the backup" : "again after the backup";
+  Backup = TBackupStep::None;
+  Model.SetLook(nullptr);
+  // The download's line and record, with the cause on the bar; the box
+  // has shown the error itself.
+  if (written) Model.SetRunBackup(BackupName);
+  Model.FailRunUnstarted("the port could not be opened " + when + " (" +
+                         error.substr(0, error.find_first_of("\r\n")) +
+                         "): nothing was erased; check the port and start the download again");
+  // The download's channel is built again, so that the view works at once.
+  Main.RequestRestart();
+  RefreshControls();
 }
 
 void TFrSerSwDl::ShowChecksums() {

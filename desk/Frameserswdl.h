@@ -39,6 +39,9 @@ class TFrSerSwDl : public TFrBase {
   // A backup before the download has ended: the download follows, or the
   // question whether it should.
   void RunEnded() override;
+  // A restart the backup before the download waited for threw: the
+  // download ends as failed, nothing having been erased.
+  void RestartFailed(const std::string& error) override;
 
   // Widget side events: what the user clicked or chose.
   void bOpenClick();

@@ -283,6 +283,10 @@ void TFMain::RunEnded(const TRunEnd& end) {
   Questions.TransferMayHaveEnded();
 }
 
+void TFMain::RestartFailed(const std::string& error) {
+  if (Current) Current->RestartFailed(error);
+}
+
 void TFMain::SetMenuVisible(const std::string& item, bool visible) {
   Menus[item].Visible = visible;
   MenuBar->SetVisible(item, visible);
@@ -316,7 +320,12 @@ bool TFMain::MenuChecked(const std::string& item) const {
 void TFMain::RequestRestart() {
   CloseRequested = false;
   RestartPending = true;
-  ModelPtr->StopCommunication();
+  // After a restart that threw no thread is there to end and call the
+  // rebuild: it is due at once.
+  if (!ModelPtr->CurrentThread())
+    CommEndRoutine();
+  else
+    ModelPtr->StopCommunication();
 }
 
 void TFMain::RetireCurrentView() {

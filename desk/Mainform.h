@@ -69,6 +69,7 @@ class TFMain : public THost {
   std::string IniFileName() const override;
   void RunStarted() override;
   void RunEnded(const TRunEnd& end) override;
+  void RestartFailed(const std::string& error) override;
 
   void SelectConnection(int connection, bool force, bool restart);
   void SelectOperation(int operation);

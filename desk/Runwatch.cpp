@@ -120,6 +120,7 @@ void TRunWatch::WriteRecord(const TRunEnd& end) {
   }
   if (!record.File.empty()) FileSha256(record.File, record.Sha256);
   if (label.ImageSums) record.ImageSha256 = label.ImageSums->Sha256;
+  record.Backup = label.Backup;
   if (end.Outcome == CmPhase::Failed) record.Cause = end.Failure.empty() ? "the port failed" : end.Failure;
   if (end.Verdict) record.Cause = end.Cause;
   if (end.Outcome == CmPhase::Stopped) record.Cause = "stopped";

@@ -92,7 +92,7 @@ TEST(RunVerdict, OneWordForEachEnding) {
 }
 
 TEST(RunEndLine, NamesTheRunAndHowItEnded) {
-  TRunLabel label{OpSwDlK7310, "Software Download - K7310", "total.hex", "COM7", true, "bytes", std::nullopt};
+  TRunLabel label{OpSwDlK7310, "Software Download - K7310", "total.hex", "COM7", true, "bytes", std::nullopt, ""};
   TRunEnd end;
   end.Outcome = CmPhase::Failed;
   end.Failure = "the device stopped answering at Display 28%: check the cable and the power";
@@ -108,6 +108,11 @@ TEST(RunEndLine, NamesTheRunAndHowItEnded) {
   EXPECT_EQ(RunEndLine(label, end),
             "Run ended: Software Download - K7310, total.hex, COM7: verified, 2816 bytes, 42.0 s, image CRC-32 "
             "23CE8DD8, SHA-256 383233cc\r\n");
+  // A download the device was backed up before names the backup last.
+  label.Backup = "C:\\svc\\BACKUP-20261213-120405.hex";
+  EXPECT_EQ(RunEndLine(label, end),
+            "Run ended: Software Download - K7310, total.hex, COM7: verified, 2816 bytes, 42.0 s, image CRC-32 "
+            "23CE8DD8, SHA-256 383233cc, backup C:\\svc\\BACKUP-20261213-120405.hex\r\n");
 }
 
 TEST(RunRecord, OneJsonLineWithEveryFieldInItsOrder) {
@@ -128,6 +133,13 @@ TEST(RunRecord, OneJsonLineWithEveryFieldInItsOrder) {
             "\"operation\":\"download k7310\",\"file\":\"C:\\\\fw\\\\total.hex\",\"sha256\":\"9f2c\","
             "\"image_sha256\":\"3832\",\"outcome\":\"failed\",\"bytes\":0,\"seconds\":60.0,"
             "\"cause\":\"no answer from the scale's boot loader within 1 min: \\\"power\\\" the scale\"}\n");
+  // The backup written before a download: a key of its own after the
+  // others, only in a record that has one.
+  r.Backup = "C:\\svc\\BACKUP-20261213-120405.hex";
+  EXPECT_TRUE(RecordLine(r).ends_with(
+      ",\"cause\":\"no answer from the scale's boot loader within 1 min: \\\"power\\\" the scale\","
+      "\"backup\":\"C:\\\\svc\\\\BACKUP-20261213-120405.hex\"}\n"))
+      << RecordLine(r);
   EXPECT_EQ(RecordOperationOf(OpSwDlTrx5170), "download trx5170l");
   EXPECT_EQ(RecordOperationOf(OpParDl), "params send");
   EXPECT_EQ(RecordOperationOf(OpParUlTest), "params receive");

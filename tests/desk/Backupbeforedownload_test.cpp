@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "desk/Frameserswdl.h"
 #include "desk/Linetext.h"
 #include "tests/desk/Deskfixture.h"
+#include "tests/desk/Runrecords.h"
 #include "tests/desksupport/Hexsamples.h"
 #include "tests/desksupport/Lookstandin.h"
 
@@ -71,6 +73,20 @@ class BackupFirstTest : public DeskTest {
     ASSERT_TRUE(WaitForRestart());
     Loop.ProcessPending(0);
   }
+  // The download after the backup runs and completes; its line in the log
+  // and its record, the last of each.
+  void EndDownload(std::string& line, QJsonObject& record) {
+    Publish(ReadStatus(CmPhase::Transferring, 0));
+    Publish(ReadStatus(CmPhase::Done));
+    const std::string log = ReadFile("LOG.TXT");
+    const size_t at = log.rfind("Run ended: Software Download - K7310, ");
+    ASSERT_NE(at, std::string::npos) << log;
+    line = log.substr(at, log.find("\r\n", at) - at);
+    const std::vector<QJsonObject> records = JsonLines(ReadFile("RUNS.JSONL"));
+    ASSERT_FALSE(records.empty());
+    record = records.back();
+    EXPECT_EQ(record["operation"].toString(), "download k7310");
+  }
   int StartsSince(size_t from) {
     const std::vector<int> commands = Script.Commands();
     int starts = 0;
@@ -113,6 +129,19 @@ TEST_F(BackupFirstTest, TheProcessorsTheFileWritesAreReadIntoABackupFileThenTheD
   const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(first)).object();
   EXPECT_EQ(record["operation"].toString(), "read k7310");
   EXPECT_EQ(record["file"].toString().toStdString(), backup.string());
+  EXPECT_FALSE(record.contains("backup")) << first;
+
+  // The download's own line and record name the backup it was made after,
+  // the line last, the record in a key of its own after the others.
+  std::string line;
+  QJsonObject download;
+  EndDownload(line, download);
+  EXPECT_NE(line.find(Path("fw.hex") + ", COM200: verified"), std::string::npos) << line;
+  EXPECT_TRUE(line.ends_with(", backup " + backup.string())) << line;
+  EXPECT_EQ(download["outcome"].toString(), "verified");
+  EXPECT_EQ(download["backup"].toString().toStdString(), backup.string());
+  EXPECT_EQ(download.keys().size(), 12);
+  EXPECT_EQ(JsonLines(ReadFile("RUNS.JSONL")).size(), 2u);
 }
 
 // A backup refused or failed: nothing has been erased; the question, No
@@ -145,6 +174,13 @@ TEST_P(BackupRefusalTest, TheQuestionDecidesWhetherTheDownloadGoesOn) {
   EXPECT_EQ(StartsSince(before), c.Downloads);
   EXPECT_FALSE(std::filesystem::exists(DownloadView().BackupFile()));
   EXPECT_EQ(DownloadView().BackupStep(), TFrSerSwDl::TBackupStep::None);
+  if (c.Downloads == 0) return;
+  // Downloaded anyway: no backup was written, none is named.
+  std::string line;
+  QJsonObject download;
+  EndDownload(line, download);
+  EXPECT_EQ(line.find(", backup "), std::string::npos) << line;
+  EXPECT_FALSE(download.contains("backup"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,3 +259,104 @@ TEST_F(BackupFirstTest, SettingsSetsItAndTheIniKeepsItAfterTheModelsKeys) {
   EXPECT_LT(ini.find("TOOLMENU="), backup) << ini;
   EXPECT_GT(ini.find("[Software Download - K7310]"), backup) << "in [CONFIG]\n" << ini;
 }
+
+// The restart the backup waits for throws: the port going to the backup's
+// channel, or back to the download's after it. The download ends as failed
+// with a cause that says what to do, nothing is erased, and the view builds
+// the download's channel again and works at once.
+struct RestartFailureCase {
+  const char* Name;
+  bool AfterBackup;
+  const char* Cause;
+};
+
+void PrintTo(const RestartFailureCase& c, std::ostream* out) { *out << c.Name; }
+
+class BackupRestartFailureTest : public BackupFirstTest, public ::testing::WithParamInterface<RestartFailureCase> {
+ protected:
+  // A factory whose next build throws, once.
+  template <class Build>
+  TChannelFactory ThrowingOnce(Build build) {
+    return [this, build](TModel& model, const CmConfig& config, PortSettings* settings) -> std::unique_ptr<CmBase> {
+      if (Throws > 0) {
+        --Throws;
+        throw std::runtime_error("no thread could be made for the port\r\nsecond line");
+      }
+      return build(model, config, settings);
+    };
+  }
+  int Throws = 1;
+};
+
+TEST_P(BackupRestartFailureTest, TheDownloadFailsWithItsCauseAndTheViewWorksAgain) {
+  const RestartFailureCase& c = GetParam();
+  StartDownloadView(true);
+  std::string backup;
+  const size_t before = Script.Commands().size();
+  if (c.AfterBackup) {
+    ClickDownload();
+    CmK7310Job& job = *DownloadView().BackupJob();
+    for (int p : {0, 1}) {
+      job.Units[p].Wanted = job.Units[p].Answered = job.Units[p].Complete = true;
+      job.Units[p].Flash = {0x10, 0x22};
+    }
+    backup = DownloadView().BackupFile();
+    Model().SetChannelFactory(ThrowingOnce([this](TModel& model, const CmConfig&, PortSettings* settings) {
+      return std::make_unique<TRecordingChannel>(model, settings, Script);
+    }));
+    EndBackup(CmPhase::Done);
+    EXPECT_TRUE(std::filesystem::exists(backup));
+  } else {
+    Model().SetLookChannelFactory(ThrowingOnce([this](TModel& model, const CmConfig&, PortSettings* settings) {
+      return std::make_unique<TLookStandIn>(model, settings, Script, Bytes, LookChannels);
+    }));
+    AMomentLater();
+    DownloadView().bDownloadClick();
+    ASSERT_TRUE(WaitForRestart());
+    EXPECT_EQ(LookChannels, 0);
+  }
+  EXPECT_EQ(Throws, 0);
+  ASSERT_EQ(Dialogs.Messages.size(), 1u) << ::testing::PrintToString(Dialogs.Texts());
+  EXPECT_EQ(Dialogs.Messages[0].Text.rfind("no thread could be made for the port", 0), 0u);
+  EXPECT_EQ(StartsSince(before), c.AfterBackup ? 1 : 0) << "no download started (the backup's start only)";
+  EXPECT_EQ(DownloadView().BackupStep(), TFrSerSwDl::TBackupStep::None);
+  EXPECT_EQ(Model().CurrentLook(), nullptr);
+  EXPECT_EQ(Model().SwDl.RunOutcome(), CmPhase::Failed);
+  EXPECT_EQ(Model().SwDl.RunCause(), c.Cause);
+  EXPECT_EQ(DownloadView().Bar().Text, std::string("Failed: ") + c.Cause);
+
+  // One line and one record of the download, failed with the cause.
+  const std::string log = ReadFile("LOG.TXT");
+  const size_t line = log.find("Run ended: Software Download - K7310, ");
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_EQ(log.find("Run ended: Software Download - K7310, ", line + 1), std::string::npos) << log;
+  EXPECT_NE(log.find(", COM200: failed: " + std::string(c.Cause) + ", 0 bytes, ", line), std::string::npos) << log;
+  const std::vector<QJsonObject> records = JsonLines(ReadFile("RUNS.JSONL"));
+  ASSERT_EQ(records.size(), c.AfterBackup ? 2u : 1u);
+  const QJsonObject& download = records.back();
+  EXPECT_EQ(download["operation"].toString(), "download k7310");
+  EXPECT_EQ(download["outcome"].toString(), "failed");
+  EXPECT_EQ(download["port"].toString(), "COM200");
+  EXPECT_EQ(download["cause"].toString().toStdString(), c.Cause);
+  EXPECT_EQ(download["backup"].toString().toStdString(), backup) << "named when it was written";
+
+  // The download's channel is there again: the next Download backs up.
+  ASSERT_TRUE(Model().HasChannel());
+  EXPECT_EQ(DownloadView().DownloadMode(), TFrSerSwDl::TDownloadMode::Start);
+  AMomentLater();
+  DownloadView().bDownloadClick();
+  ASSERT_TRUE(WaitForRestart());
+  EXPECT_EQ(DownloadView().BackupStep(), TFrSerSwDl::TBackupStep::Reading);
+  EXPECT_NE(Model().CurrentLook(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, BackupRestartFailureTest,
+    ::testing::Values(RestartFailureCase{"BeforeTheBackup", false,
+                                         "the port could not be opened for the backup (no thread could be made for "
+                                         "the port): nothing was erased; check the port and start the download again"},
+                      RestartFailureCase{"AfterTheBackup", true,
+                                         "the port could not be opened again after the backup (no thread could be "
+                                         "made for the port): nothing was erased; check the port and start the "
+                                         "download again"}),
+    [](const ::testing::TestParamInfo<RestartFailureCase>& p) { return std::string(p.param.Name); });

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,35 @@ TEST_F(DeviceCheckTest, AStallOrStopEndsTheCheckAndHandsThePortBack) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0]["outcome"].toString(), "failed");
   EXPECT_EQ(records[1]["outcome"].toString(), "stopped");
+}
+
+// The restart that was to build the check's channel throws: the check is
+// not run and says why, the port goes back to the download channel, and the
+// next check runs.
+TEST_F(DeviceCheckTest, ARestartThatThrowsEndsTheCheckBeforeItsRun) {
+  ShowDeviceCheck();
+  int throws = 1;
+  Model().SetLookChannelFactory(
+      [this, &throws](TModel& model, const CmConfig&, PortSettings* settings) -> std::unique_ptr<CmBase> {
+        if (throws-- > 0) throw std::runtime_error("no thread could be made for the port");
+        return std::make_unique<TLookStandIn>(model, settings, Script, Bytes, LookChannels);
+      });
+  View().Click("bIdentify");
+  ASSERT_TRUE(WaitForRestart());
+  EXPECT_EQ(Device().Running(), TFrDevice::TCheck::None);
+  EXPECT_EQ(Device().ResultText(),
+            "Identify not run: the port could not be opened (no thread could be made for the port): check the port "
+            "and try again");
+  ASSERT_EQ(Dialogs.Messages.size(), 1u);
+  EXPECT_EQ(Model().CurrentLook(), nullptr);
+  EXPECT_TRUE(Model().HasChannel());
+  EXPECT_EQ(LookChannels, 0);
+
+  Check("bIdentify");
+  EXPECT_EQ(LookChannels, 1);
+  Publish(RunStatusOf(CmPhase::Connecting, 0), 20);
+  EndRun(CmPhase::Stopped);
+  EXPECT_EQ(Device().ResultText(), "Identify: stopped");
 }
 
 // Close returns to the download view, as a click on the window's surface
