@@ -220,9 +220,8 @@ int8_t CmLink7310::RouteDidNotHold(bool inBootLoader) {
 int8_t CmLink7310::LineStillRouted() {
   LineNotReleased = true;
   LogLine(LineNotReleasedText() + "\r\n");
-  // Nothing that comes now answers the next connect.
-  Drain(0);
   ++ConnectFailures;
+  // The next connect waits for the route to drop, and reads away what came.
   LineMayBeRouted = true;
   return ConnectFailures < ConnectAttempts ? S.Connect : ConnectGaveUp();
 }
