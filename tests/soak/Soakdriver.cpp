@@ -68,6 +68,14 @@ void CatchStopSignals() {
 // Processes that only burn processor time. Each dies with the soak: on its
 // normal end or a stop signal (EndLoad), and by the kernel when the soak is
 // killed outright.
+//
+// Each runs in a session of its own, as the other programs on a loaded
+// laptop do. In the soak's session (one scheduling group with the runs,
+// where the kernel groups by session) they kept the kernel's tty worker
+// from running for 2 to 30 s at a time. That worker carries every byte
+// between the two ends of a pseudo-terminal, so the simulated device went
+// deaf and mute together with the host: a line no scale presents. The host
+// still shares both busy cores with them.
 std::vector<pid_t> StartLoad(int loops) {
   std::vector<pid_t> pids;
   const pid_t soak = getpid();
@@ -76,6 +84,7 @@ std::vector<pid_t> StartLoad(int loops) {
     if (pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
       if (getppid() != soak) _exit(0);
+      setsid();  // see above
       for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
       volatile unsigned long spin = 0;
       for (;;) spin = spin + 1;
