@@ -328,7 +328,14 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
     // Its 0x11 went to the main processor's program, which routed the line.
     WatchForMainProgram(LastReply);
     next = CmNextFrame::Address;
-    return LastReply == Nack ? TProbe::Refused : TProbe::Failed;
+    if (LastReply != Nack) return TProbe::Failed;
+    // A refusal is the only answer; bytes behind it mean the NACK answered
+    // something sent earlier (a line held up), and the command's own answer
+    // came after it. The line is brought in step and the check has failed.
+    if (Drain(0).empty()) return TProbe::Refused;
+    Probe();
+    next = CmNextFrame::Command;
+    return TProbe::Failed;
   }
   SendAddress(address);
   LastReply = ReadByte();
@@ -357,6 +364,15 @@ CmLink7310::TProbe CmLink7310::ReadProbe(uint32_t address, const TAwaitedReply* 
     Resync(CmNextFrame::ReadData);
   }
   return TProbe::Answered;
+}
+
+CmLink7310::TProbe CmLink7310::ReadProbeWhenQuiet() {
+  Pause(100);
+  Drain(0);
+  CmNextFrame next = CmNextFrame::Command;
+  const TProbe probe = ReadProbe(K7310FlashBase, nullptr, nullptr, next);
+  if (probe == TProbe::Failed) Resync(next);
+  return probe;
 }
 
 int8_t CmLink7310::TakeFinalEscapeReply() {

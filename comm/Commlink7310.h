@@ -183,6 +183,10 @@ class CmLink7310 : public CmBase {
   enum class TProbe : uint8_t { Answered, Refused, AddressRefused, Failed };
   TProbe ReadProbe(uint32_t address, const TAwaitedReply* commandLog, const TAwaitedReply* addressLog,
                    CmNextFrame& next);
+  // Read Memory of the processor's first byte, asked once more on a quiet
+  // line: refusals counted while the line was held up may have been late
+  // answers to earlier bytes. Leaves the line in step.
+  TProbe ReadProbeWhenQuiet();
 
   // Frames.
   void ClearFrame();

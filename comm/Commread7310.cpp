@@ -287,11 +287,23 @@ int8_t CmRead7310::ReadOneBlock() {
   namespace Log = SwDl7310Log;
   SendCommandFrame(K7310Byte::Read);
   if (!Acknowledged(Log::ReadCommand)) {
-    // A part with read protection refuses the command itself, every time.
+    // A part with read protection refuses the command itself, every time;
+    // the sixth refusal in a row is put to the test on a quiet line.
     if (LastReply == K7310Byte::Nack && CommandRefusals + 1 >= RefusalsForProtection) {
       CommandRefusals = 0;
-      Unit().Protected = true;
-      return LeaveProtected();
+      switch (ReadProbeWhenQuiet()) {
+        case TProbe::Refused:
+          Unit().Protected = true;
+          return LeaveProtected();
+        case TProbe::Answered:
+        case TProbe::AddressRefused:
+          // The boot loader answers and waits for a command: the refusals
+          // were late answers, not the block's.
+          return ReadBlocks;
+        case TProbe::Failed:
+          break;
+      }
+      return Retry(ReadBlocks, CmNextFrame::Command, true);
     }
     return Retry(ReadBlocks, CmNextFrame::Address, true);
   }

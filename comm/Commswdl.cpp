@@ -336,13 +336,7 @@ int8_t CmSwDl7310::TooManyFailures(CmNextFrame) {
 }
 
 int8_t CmSwDl7310::CheckProtection() {
-  Pause(100);
-  CmNextFrame next = CmNextFrame::Command;
-  const TProbe probe = ReadProbe(FlashBase, nullptr, nullptr, next);
-  if (probe != TProbe::Refused) {
-    if (probe == TProbe::Failed) Resync(next);
-    return Start;
-  }
+  if (ReadProbeWhenQuiet() != TProbe::Refused) return Start;
   const bool written = std::string(LastRefused) != "Read Memory";
   const std::string what = written ? std::string(LastRefused) + " and Read Memory" : std::string("Read Memory");
   return GiveUp(CmFailCause::Protection, std::string("the device refuses to be ") + (written ? "written and read" : "read") +

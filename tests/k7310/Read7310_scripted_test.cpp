@@ -78,7 +78,8 @@ TEST_F(ReadScripted, IdentifySendsConnectGetGetVersionGetIdGoAndTheFinalRebootOn
 // A protected part refuses every Read Memory: the six refusals of the check
 // after its connect prove nothing either way (and let the run go on, as a protected
 // main processor refuses erase and write too), the read's six mean read
-// protection. A protected boot loader refuses Go as well: none is sent, and
+// protection once a seventh, asked on a quiet line, is refused as well. A
+// protected boot loader refuses Go as well: none is sent, and
 // the processor stays in its boot loader. The display's route drops by
 // itself before the final reboot; a protected main processor cannot answer
 // one, nor route the display.
@@ -98,7 +99,7 @@ TEST_P(ProtectedScripted, SixRefusalsOfReadMemoryMeanReadProtectionAndNoGo) {
   const ProtectedCase& c = GetParam();
   Job->Task = CmK7310Task::Read;
   Device.FallBackAfterMs = 1500;
-  const int refused = c.RouteChecks + CmRead7310::RefusalsForProtection;
+  const int refused = c.RouteChecks + CmRead7310::RefusalsForProtection + 1;
   for (int i = 0; i < refused; ++i) Device.Change(TReply::ReadCommand, i, [](Bytes) { return Bytes{0x1F}; });
   const int p = c.Processor;
   if (p == 0)
@@ -127,6 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
         ProtectedCase{"Display", 1, CmRead7310::RefusalsForProtection, 1,
                       "Display is read-protected: it stays in its boot loader until the device is powered off\r\n"}),
     [](const ::testing::TestParamInfo<ProtectedCase>& p) { return p.param.Name; });
+
+// Six refusals of the read on a line held up, the sixth with a late NACK
+// still behind it: asked again on a quiet line, the display answers, and its
+// read goes on to the end. Read command 0 is the route check.
+TEST_F(ReadScripted, SixRefusalsWithALateOneAmongThemAreNoReadProtection) {
+  Job->Task = CmK7310Task::Read;
+  for (int i = 1; i <= 5; ++i) Device.Change(TReply::ReadCommand, i, [](Bytes) { return Bytes{0x1F}; });
+  Device.Change(TReply::ReadCommand, 6, [](Bytes) { return Bytes{0x1F, 0x1F}; });
+  Run({1});
+  const CmK7310Unit& display = Job->Units[1];
+  EXPECT_FALSE(display.Protected);
+  EXPECT_TRUE(display.Complete) << Host.Log();
+  EXPECT_EQ(display.Flash, Bytes(0x10000, 0xFF));
+}
 
 // A backup takes a block once two reads of it agree: every block is read
 // twice, and a read hurt on the line once more.

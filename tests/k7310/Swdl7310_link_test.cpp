@@ -228,6 +228,43 @@ TEST_F(K7310Link, RefusedEraseAndRefusedReadNameReadProtection) {
   EXPECT_EQ(Device.Count(TReply::Connect), 1) << "no restart";
 }
 
+// Six refusals in a row on a line held up are no read protection when some
+// of them were late answers. A NACK still on its way after the sixth, or one
+// in front of the acknowledge of the check's own Read Memory, is not taken
+// for the check's refusal: the device answers the check, the run starts
+// again and the part is written. Read command 0 is the connect's route check,
+// 1 the protection check.
+struct LateRefusalCase {
+  const char* Name;
+  TReply Kind;
+  int Occurrence;
+  Bytes Reply;
+};
+
+void PrintTo(const LateRefusalCase& c, std::ostream* out) { *out << c.Name; }
+
+class LateRefusal : public K7310Link, public ::testing::WithParamInterface<LateRefusalCase> {};
+
+TEST_P(LateRefusal, IsNoReadProtection) {
+  const LateRefusalCase& c = GetParam();
+  for (int i = 0; i < 5; ++i) Device.Change(TReply::EraseCommand, i, [](Bytes) { return Bytes{0x1F}; });
+  if (c.Kind != TReply::EraseCommand) Device.Change(TReply::EraseCommand, 5, [](Bytes) { return Bytes{0x1F}; });
+  Device.Change(c.Kind, c.Occurrence, [reply = c.Reply](Bytes) { return reply; }, c.Kind != TReply::EraseCommand);
+  TTestImage image;
+  image.Fill(1, 0, 300, 42);
+  const auto host = RunToEnd(image, ReadyText, 60000);
+  ASSERT_TRUE(host);
+  EXPECT_NE(host->Host.RunStatus().FailCause, CmFailCause::Protection) << host->Host.Log();
+  EXPECT_EQ(host->Host.Log().find("read protection"), std::string::npos) << host->Host.Log();
+  EXPECT_EQ(Device.Memory(0, 300), image.Part(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    K7310Link, LateRefusal,
+    ::testing::Values(LateRefusalCase{"BehindTheSixthRefusal", TReply::EraseCommand, 5, Bytes{0x1F, 0x1F}},
+                      LateRefusalCase{"InFrontOfTheChecksAcknowledge", TReply::ReadCommand, 1, Bytes{0x1F, 0x79}}),
+    [](const ::testing::TestParamInfo<LateRefusalCase>& p) { return p.param.Name; });
+
 // A failed reply costs one retry. What the boot loader does with the frame
 // that follows the failed reply decides what brings the line back in step:
 // nothing after a refusal; the data it still sends is read and dropped; an
